@@ -1,0 +1,71 @@
+// The commands a user may type instead of an answer: HELP or ?, QUIT, AGAIN and GOTO.
+#include <cstring>
+
+#include "drill/drill.h"
+#include "util/build_settings.h"
+
+static const char VerseNotFoundText[] = "ERROR:  Could not find the lecture and verse numbers";
+
+void ShowHelpHint(OutputStream *output)
+{
+    WriteText(output, "Type \"HELP\" to display help info.\n\n");
+}
+
+void ShowHelp(OutputStream *output)
+{
+    WriteText(output,
+              "The following commands are available:\n"
+              "   Type \"HELP\" or \"?\" to display this help info.\n"
+              "   Type \"QUIT\" to exit this program.\n"
+              "   Type \"AGAIN\" to goto current Lecture, verse again.\n"
+              "   Type \"GOTO Lecture <lecture number>, verse <verse number>\" (i.e. \"GOTO\n"
+              "      Lecture 1, verse 1\") to start with a particular lecture and verse.\n"
+              "Please send bug reports to <");
+    WriteText(output, MaintainerContact);
+    WriteText(output, ">\n\n");
+}
+
+// GOTO, white space, then at least one more character (the line is trimmed).
+static bool IsGotoCommand(const char *folded)
+{
+    return strncmp(folded, "GOTO", 4) == 0 && IsWhiteSpace(folded[4]) && folded[5] != '\0';
+}
+
+// Moves the cursor to the first row labelled label, or tells the user it is not there.
+static void MoveToFirstRowOfVerse(const char *label, DrillCursor *cursor, OutputStream *output)
+{
+    WriteText(output, "\n");
+    ArrayOfStrings found = FindStringInArrayOfStrings(SegmentLabels, label, 1);
+    if (found != nullptr) {
+        *cursor = static_cast<DrillCursor>(found - SegmentLabels);
+        return;
+    }
+    WriteText(output, VerseNotFoundText);
+    WriteText(output, " ");
+    WriteText(output, label);
+    WriteText(output, ".\n\n");
+}
+
+CommandOutcome CheckForDrillCommand(const char *answer, char *folded, DrillCursor *cursor,
+                                    OutputStream *output)
+{
+    memcpy(folded, answer, strlen(answer) + 1);
+    ConvertToUpperCase(folded);
+    if (strcmp(folded, "QUIT") == 0)
+        return QuitDrill;
+    if (strcmp(folded, "HELP") == 0 || strcmp(folded, "?") == 0) {
+        ShowHelp(output);
+        return CommandHandled;
+    }
+    if (strcmp(folded, "AGAIN") == 0) {
+        MoveToFirstRowOfVerse(SegmentLabels[*cursor], cursor, output);
+        return CommandHandled;
+    }
+    if (IsGotoCommand(folded)) {
+        char *argument = folded + 5;
+        TrimWhitespace(argument);
+        MoveToFirstRowOfVerse(argument, cursor, output);
+        return CommandHandled;
+    }
+    return NotACommand;
+}

@@ -1,0 +1,37 @@
+// verse-drill: drills a student in typing scripture verses from memory.
+#include <cstdio>
+#include <cstring>
+
+#include "drill/drill.h"
+#include "util/platform.h"
+
+static char InputBuffer[64 * 1024];
+static char OutputBuffer[64 * 1024];
+
+// Writes out what is left and turns the outcome into the exit status.
+static int FinishDrill(DrillOutcome outcome, const InputStream *input, OutputStream *output)
+{
+    bool written = FlushOutput(output);
+    if (outcome == DrillInputFailed) {
+        fprintf(stderr, "Unable to read standard input: %s\n", strerror(input->error));
+        return 1;
+    }
+    if (!written) {
+        fprintf(stderr, "Unable to write standard output: %s\n", strerror(output->error));
+        return 1;
+    }
+    return 0;
+}
+
+int main()
+{
+    PrepareStandardStreams();
+    InputStream input;
+    OutputStream output;
+    SetUpInputStream(&input, StandardInput, IsInteractiveTerminal(StandardInput), InputBuffer,
+                     sizeof InputBuffer);
+    SetUpOutputStream(&output, StandardOutput, IsInteractiveTerminal(StandardOutput),
+                      OutputBuffer, sizeof OutputBuffer);
+    input.flushBeforeWait = &output;
+    return FinishDrill(RunDrill(&input, &output), &input, &output);
+}

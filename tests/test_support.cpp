@@ -1,0 +1,65 @@
+// Helpers shared by the tests.
+#include "tests/test_support.h"
+
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+std::string ShowInvisible(const std::string &bytes)
+{
+    std::string shown;
+    for (unsigned char c : bytes) {
+        if (c == '\n')
+            shown += "\\n\n";
+        else if (c == '\t')
+            shown += "\\t";
+        else if (c == '\r')
+            shown += "\\r";
+        else if (c < 32 || c >= 127) {
+            char escaped[8];
+            snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            shown += escaped;
+        } else
+            shown += static_cast<char>(c);
+    }
+    return shown;
+}
+
+static FILE *CaptureFile;
+static int SavedStandardError = -1;
+
+void BeginCapturingStandardError()
+{
+    fflush(stderr);
+    CaptureFile = tmpfile();
+    SavedStandardError = dup(2);
+    dup2(fileno(CaptureFile), 2);
+}
+
+std::string EndCapturingStandardError()
+{
+    fflush(stderr);
+    dup2(SavedStandardError, 2);
+    close(SavedStandardError);
+    std::string captured;
+    rewind(CaptureFile);
+    for (int c; (c = fgetc(CaptureFile)) != EOF;)
+        captured += static_cast<char>(c);
+    fclose(CaptureFile);
+    return captured;
+}
+
+InProcessRun RunDrillInProcess(const std::string &input, size_t outputRoom)
+{
+    std::vector<char> inputBytes(input.begin(), input.end());
+    std::vector<char> outputBuffer(4096);
+    std::vector<char> memory(outputRoom);
+    InputStream in;
+    OutputStream out;
+    SetUpMemoryInputStream(&in, inputBytes.data(), inputBytes.size());
+    SetUpMemoryOutputStream(&out, outputBuffer.data(), outputBuffer.size(), memory.data(),
+                            memory.size());
+    DrillOutcome outcome = RunDrill(&in, &out);
+    FlushOutput(&out);
+    return {outcome, std::string(memory.data(), out.memoryUsed)};
+}

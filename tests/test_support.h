@@ -1,0 +1,20 @@
+// Helpers shared by the tests: visible bytes, captured standard error, in-process drills.
+#pragma once
+
+#include <string>
+
+#include "drill/drill.h"
+
+// The bytes with newlines, tabs, carriage returns and other controls spelled out.
+std::string ShowInvisible(const std::string &bytes);
+
+void BeginCapturingStandardError();
+std::string EndCapturingStandardError();
+
+struct InProcessRun {
+    DrillOutcome outcome;
+    std::string output;
+};
+
+// Runs the whole dialogue on input held in memory; outputRoom caps what may be written.
+InProcessRun RunDrillInProcess(const std::string &input, size_t outputRoom = 64 * 1024 * 1024);

@@ -1,0 +1,206 @@
+// Unit tests of the console and text routines.
+#include <gtest/gtest.h>
+
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+#include <algorithm>
+
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+#include "util/text_utils.h"
+
+namespace {
+
+struct TrimCase {
+    const char *input;
+    const char *leading;   // after TrimLeadingWhitespace
+    const char *trailing;  // after TrimTrailingWhitespace
+    const char *both;      // after TrimWhitespace
+};
+
+const TrimCase TrimCases[] = {
+    {"", "", "", ""},
+    {"word", "word", "word", "word"},
+    {"   ", "", "", ""},                                   // blanks alone
+    {" \t word\r", "word\r", " \t word", "word"},          // blanks, tab, final carriage return
+    {"\v\f\n x y \n", "x y \n", "\v\f\n x y", "x y"},      // all six white-space characters
+    {"two  inner   blanks", "two  inner   blanks", "two  inner   blanks", "two  inner   blanks"},
+    {"\xa0word\xa0", "\xa0word\xa0", "\xa0word\xa0", "\xa0word\xa0"},  // 160 is no white space
+    {"\x1f" "a\x1c", "\x1f" "a\x1c", "\x1f" "a\x1c", "\x1f" "a\x1c"},    // nor are other controls
+};
+
+TEST(Trimming, StripsOnlyTheSixWhiteSpaceCharactersAtTheEnds)
+{
+    for (const TrimCase &c : TrimCases) {
+        std::string leading = c.input, trailing = c.input, both = c.input;
+        TrimLeadingWhitespace(leading.data());
+        TrimTrailingWhitespace(trailing.data());
+        TrimWhitespace(both.data());
+        EXPECT_STREQ(leading.c_str(), c.leading) << ShowInvisible(c.input);
+        EXPECT_STREQ(trailing.c_str(), c.trailing) << ShowInvisible(c.input);
+        EXPECT_STREQ(both.c_str(), c.both) << ShowInvisible(c.input);
+    }
+}
+
+TEST(UpperCasing, ChangesOnlyTheLettersAToZ)
+{
+    const struct {
+        const char *input, *expected;
+    } cases[] = {
+        {"Lecture 1, verse 1", "LECTURE 1, VERSE 1"},
+        {"", ""},
+        {"az AZ `{@[", "AZ AZ `{@["},              // the neighbours of the letters stay
+        {"caf\xe9 \xe0\xff", "CAF\xe9 \xe0\xff"},  // bytes of 128 and above stay
+        {"0123456789,.;:", "0123456789,.;:"},
+    };
+    for (const auto &c : cases) {
+        std::string text = c.input;
+        ConvertToUpperCase(text.data());
+        EXPECT_STREQ(text.c_str(), c.expected) << ShowInvisible(c.input);
+    }
+}
+
+// Reads lines until end of input; each element is a line as the buffer held it.
+std::vector<std::string> ReadAllLines(InputStream *stream, size_t size)
+{
+    std::vector<std::string> lines;
+    std::vector<char> buffer(size);
+    for (int guard = 0; guard < 100; ++guard) {
+        std::fill(buffer.begin(), buffer.end(), 'X');
+        if (ReadConsoleLine(stream, buffer.data(), size) != LineRead)
+            break;
+        EXPECT_NE(std::find(buffer.begin(), buffer.end(), '\0'), buffer.end());
+        lines.emplace_back(buffer.data());
+    }
+    return lines;
+}
+
+std::vector<std::string> ReadAllLinesFromMemory(const std::string &input, size_t size)
+{
+    std::vector<char> bytes(input.begin(), input.end());
+    InputStream stream;
+    SetUpMemoryInputStream(&stream, bytes.data(), bytes.size());
+    return ReadAllLines(&stream, size);
+}
+
+struct LineCase {
+    const char *what;
+    std::string input;
+    size_t size;
+    std::vector<std::string> lines;
+};
+
+const std::string Long2000(2000, 'a');
+const std::string Long1023(1023, 'b');
+const std::string Long1022(1022, 'c');
+
+const LineCase PipedLineCases[] = {
+    {"empty input has no line", "", 1024, {}},
+    {"an empty line", "\n", 1024, {""}},
+    {"a last line without a newline is a line", "one\ntwo", 1024, {"one", "two"}},
+    {"a carriage return is kept", "a\r\n\rb\n", 1024, {"a\r", "\rb"}},
+    {"2000 characters: 1023, then 977", Long2000 + "\n", 1024,
+     {Long2000.substr(0, 1023), Long2000.substr(1023)}},
+    {"exactly 1023 characters leave the newline for the next line", Long1023 + "\nz\n", 1024,
+     {Long1023, "", "z"}},
+    {"1022 characters and the newline make one line", Long1022 + "\nz\n", 1024,
+     {Long1022, "z"}},
+    {"a zero byte ends the line; its rest is the next", std::string("ab\0cd\ne\n", 8), 1024,
+     {"ab", "cd", "e"}},
+    {"size 2 keeps one character", "xyz\n", 2, {"x", "y", "z", ""}},
+    {"bytes of 128 and above and controls are plain characters", "\x80\xff\x01\x7f\n", 1024,
+     {"\x80\xff\x01\x7f"}},
+};
+
+TEST(ReadConsoleLine, FromAPipeKeepsAtMostSizeLessOneAndLeavesTheRestForTheNextLine)
+{
+    for (const LineCase &c : PipedLineCases)
+        EXPECT_EQ(ReadAllLinesFromMemory(c.input, c.size), c.lines) << c.what;
+}
+
+const LineCase TerminalLineCases[] = {
+    {"the fetched rest of a cut line is dropped", Long2000 + "\n", 1024,
+     {Long2000.substr(0, 1023)}},
+    {"the rest after a zero byte is dropped", std::string("ab\0cd\n", 6), 1024, {"ab"}},
+    {"an empty line", "\n", 1024, {""}},
+    {"exactly 1023 characters: the newline goes with the discard", Long1023 + "\n", 1024,
+     {Long1023}},
+};
+
+TEST(ReadConsoleLine, AtATerminalDropsOnlyWhatTheStreamFetchedOfTheLine)
+{
+    for (const LineCase &c : TerminalLineCases) {
+        int master, slave;
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        termios modes;
+        tcgetattr(slave, &modes);
+        modes.c_lflag &= ~ECHO;
+        tcsetattr(slave, TCSANOW, &modes);
+        // Two lines typed ahead: the second must survive the first line's discards.
+        std::string typed = c.input + "next\n";
+        ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+        std::vector<char> storage(4096);
+        InputStream stream;
+        SetUpInputStream(&stream, slave, true, storage.data(), storage.size());
+        std::vector<char> buffer(c.size);
+        std::vector<std::string> lines;
+        for (size_t i = 0; i <= c.lines.size(); ++i) {
+            ASSERT_EQ(ReadConsoleLine(&stream, buffer.data(), c.size), LineRead) << c.what;
+            lines.emplace_back(buffer.data());
+        }
+        std::vector<std::string> expected = c.lines;
+        expected.push_back("next");
+        EXPECT_EQ(lines, expected) << c.what;
+        close(slave);
+        close(master);
+    }
+}
+
+TEST(ReadConsoleLine, ReportsAFailedReadApartFromEndOfInput)
+{
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    close(pipeEnds[1]);
+    char storage[64];
+    InputStream stream;
+    SetUpInputStream(&stream, pipeEnds[0], false, storage, sizeof storage);
+    char buffer[16];
+    EXPECT_EQ(ReadConsoleLine(&stream, buffer, sizeof buffer), LineAtEndOfInput);
+    close(pipeEnds[0]);
+
+    SetUpInputStream(&stream, pipeEnds[0], false, storage, sizeof storage);  // now closed
+    EXPECT_EQ(ReadConsoleLine(&stream, buffer, sizeof buffer), LineReadFailed);
+    EXPECT_EQ(stream.error, EBADF);
+    EXPECT_STREQ(buffer, "");
+}
+
+TEST(TitleBanner, FormatsTheVersionWithTwoDecimalsAndTheYearInFourPlaces)
+{
+    const struct {
+        double version;
+        int year;
+        const char *firstLine, *yearText;
+    } cases[] = {
+        {1.07, 2003, "To HIS Glory \"T\". Version 1.07\n", "2003"},
+        {2.5, 2003, "To HIS Glory \"T\". Version 2.50\n", "2003"},
+        {10.125, 42, "To HIS Glory \"T\". Version 10.12\n", "  42"},
+    };
+    for (const auto &c : cases) {
+        char buffer[256], memory[256];
+        OutputStream output;
+        SetUpMemoryOutputStream(&output, buffer, sizeof buffer, memory, sizeof memory);
+        PrintTitleBanner(&output, "T", c.version, c.year);
+        ASSERT_TRUE(FlushOutput(&output));
+        std::string written(memory, output.memoryUsed);
+        std::string secondLine = written.substr(written.find('\n') + 1);
+        EXPECT_EQ(written.substr(0, written.find('\n') + 1), c.firstLine);
+        EXPECT_NE(secondLine.find(c.yearText), std::string::npos) << ShowInvisible(written);
+        EXPECT_EQ(written.substr(written.size() - 2), "\n\n") << ShowInvisible(written);
+        EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 3);
+    }
+}
+
+} // namespace

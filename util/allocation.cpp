@@ -1,0 +1,14 @@
+// The heap for the program itself: the C library's.
+#include "util/allocation.h"
+
+#include <cstdlib>
+
+void *AllocateBytes(size_t size)
+{
+    return malloc(size);
+}
+
+void ReleaseBytes(void *block)
+{
+    free(block);
+}

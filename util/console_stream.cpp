@@ -1,0 +1,114 @@
+// Buffered console streams: one shared input buffer, and output that is either written
+// at once (at a terminal) or gathered into large blocks.
+#include "util/console_stream.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "util/platform.h"
+
+void SetUpOutputStream(OutputStream *output, int fileDescriptor, bool isTerminal, char *buffer,
+                       size_t capacity)
+{
+    *output = OutputStream{};
+    output->fileDescriptor = fileDescriptor;
+    output->isUnbuffered = isTerminal;
+    output->buffer = buffer;
+    output->capacity = capacity;
+}
+
+void SetUpMemoryOutputStream(OutputStream *output, char *buffer, size_t capacity, char *memory,
+                             size_t memoryCapacity)
+{
+    SetUpOutputStream(output, -1, false, buffer, capacity);
+    output->memory = memory;
+    output->memoryCapacity = memoryCapacity;
+}
+
+void SetUpInputStream(InputStream *input, int fileDescriptor, bool isTerminal, char *buffer,
+                      size_t capacity)
+{
+    *input = InputStream{};
+    input->fileDescriptor = fileDescriptor;
+    input->isTerminal = isTerminal;
+    input->buffer = buffer;
+    input->capacity = capacity;
+}
+
+void SetUpMemoryInputStream(InputStream *input, char *data, size_t size)
+{
+    SetUpInputStream(input, -1, false, data, size);
+    input->end = size;
+}
+
+int FetchNextCharacter(InputStream *input)
+{
+    if (input->atEnd || input->error != 0 || input->fileDescriptor < 0)
+        return EndOfInput;
+    // Whoever drives the drill must see what it wrote before it waits for an answer.
+    if (input->flushBeforeWait != nullptr && !FlushOutput(input->flushBeforeWait))
+        return EndOfInput;
+    long count = ReadFromFile(input->fileDescriptor, input->buffer, input->capacity);
+    if (count <= 0) {
+        if (count == 0)
+            input->atEnd = true;
+        else
+            input->error = errno != 0 ? errno : EIO;
+        input->next = input->end = 0;
+        return EndOfInput;
+    }
+    input->next = 1;
+    input->end = static_cast<size_t>(count);
+    return static_cast<unsigned char>(input->buffer[0]);
+}
+
+// Hands bytes to the file or to memory, all of them or until the first failure.
+static void SendBytes(OutputStream *output, const char *bytes, size_t count)
+{
+    if (output->fileDescriptor < 0) {
+        size_t room = output->memoryCapacity - output->memoryUsed;
+        size_t taken = count < room ? count : room;
+        memcpy(output->memory + output->memoryUsed, bytes, taken);
+        output->memoryUsed += taken;
+        if (taken < count)
+            output->error = ENOSPC;
+        return;
+    }
+    while (count > 0) {
+        long written = WriteToFile(output->fileDescriptor, bytes, count);
+        if (written < 0) {
+            output->error = errno != 0 ? errno : EIO;
+            return;
+        }
+        bytes += written;
+        count -= static_cast<size_t>(written);
+    }
+}
+
+bool FlushOutput(OutputStream *output)
+{
+    if (output->used > 0 && output->error == 0)
+        SendBytes(output, output->buffer, output->used);
+    output->used = 0;
+    return output->error == 0;
+}
+
+void WriteBytes(OutputStream *output, const char *bytes, size_t count)
+{
+    if (output->error != 0)
+        return;  // the first failure is the one reported; later bytes are lost with it
+    if (output->isUnbuffered || count > output->capacity) {
+        FlushOutput(output);
+        SendBytes(output, bytes, count);
+        return;
+    }
+    if (count > output->capacity - output->used)
+        FlushOutput(output);
+    memcpy(output->buffer + output->used, bytes, count);
+    output->used += count;
+}
+
+void WriteText(OutputStream *output, const char *text)
+{
+    WriteBytes(output, text, strlen(text));
+}

@@ -1,0 +1,36 @@
+// The platform layer for POSIX systems: Linux, macOS and the BSDs.
+#include "util/platform.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+void PrepareStandardStreams()
+{
+}
+
+bool IsInteractiveTerminal(int fileDescriptor)
+{
+    return isatty(fileDescriptor) == 1;
+}
+
+long ReadFromFile(int fileDescriptor, char *buffer, size_t size)
+{
+    ssize_t count;
+    do
+        count = read(fileDescriptor, buffer, size);
+    while (count < 0 && errno == EINTR);
+    return static_cast<long>(count);
+}
+
+long WriteToFile(int fileDescriptor, const char *bytes, size_t count)
+{
+    ssize_t written;
+    do
+        written = write(fileDescriptor, bytes, count);
+    while (written < 0 && errno == EINTR);
+    if (written == 0) {
+        errno = EIO;  // a write that makes no progress would loop forever
+        return -1;
+    }
+    return static_cast<long>(written);
+}

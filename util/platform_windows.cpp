@@ -1,0 +1,43 @@
+// The platform layer for Windows: the C runtime's low-level I/O in text mode.
+#include "util/platform.h"
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+void PrepareStandardStreams()
+{
+    // Text mode turns a CR LF pair into one newline on input and back on output.
+    _setmode(StandardInput, _O_TEXT);
+    _setmode(StandardOutput, _O_TEXT);
+}
+
+bool IsInteractiveTerminal(int fileDescriptor)
+{
+    // _isatty is true for any character device, the NUL device included.
+    DWORD mode;
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fileDescriptor));
+    return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}
+
+long ReadFromFile(int fileDescriptor, char *buffer, size_t size)
+{
+    unsigned int chunk = size > INT_MAX ? INT_MAX : static_cast<unsigned int>(size);
+    int count = _read(fileDescriptor, buffer, chunk);
+    if (count < 0 && errno == EPIPE)
+        return 0;  // the writer of a pipe has closed it: end of input
+    return count;
+}
+
+long WriteToFile(int fileDescriptor, const char *bytes, size_t count)
+{
+    unsigned int chunk = count > INT_MAX ? INT_MAX : static_cast<unsigned int>(count);
+    int written = _write(fileDescriptor, bytes, chunk);
+    if (written == 0) {
+        errno = EIO;
+        return -1;
+    }
+    return written;
+}

@@ -1,0 +1,39 @@
+// White space and case, for the six ASCII white-space characters and the letters a to z.
+#include <cstring>
+
+#include "util/text_utils.h"
+
+bool IsWhiteSpace(char character)
+{
+    return character == ' ' || (character >= '\t' && character <= '\r');
+}
+
+void TrimLeadingWhitespace(char *text)
+{
+    size_t first = 0;
+    while (IsWhiteSpace(text[first]))
+        ++first;
+    if (first > 0)
+        memmove(text, text + first, strlen(text + first) + 1);
+}
+
+void TrimTrailingWhitespace(char *text)
+{
+    size_t length = strlen(text);
+    while (length > 0 && IsWhiteSpace(text[length - 1]))
+        --length;
+    text[length] = '\0';
+}
+
+void TrimWhitespace(char *text)
+{
+    TrimLeadingWhitespace(text);
+    TrimTrailingWhitespace(text);
+}
+
+void ConvertToUpperCase(char *text)
+{
+    for (; *text != '\0'; ++text)
+        if (*text >= 'a' && *text <= 'z')
+            *text = static_cast<char>(*text - 'a' + 'A');
+}

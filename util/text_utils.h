@@ -1,0 +1,39 @@
+// Console and text routines that know nothing of verses, and the string-array lookup.
+#pragma once
+
+#include <cstddef>
+
+#include "util/console_stream.h"
+
+// A sequence of references to NUL-terminated strings, ended by a null entry.
+// The array does not own the strings.
+using ArrayOfStrings = const char *const *;
+
+enum LineReadResult {
+    LineRead,          // the buffer holds a line (perhaps the last, without a newline)
+    LineAtEndOfInput,  // input ended before any character was taken
+    LineReadFailed,    // input or the output written before it failed; see the streams
+};
+
+// Writes the two-line banner and the empty line after it.
+void PrintTitleBanner(OutputStream *output, const char *title, double version, int year);
+
+// At a terminal, throws away what the input stream has fetched and not yet handed out;
+// from a file or a pipe, does nothing.
+void DiscardConsoleTypeAhead(InputStream *input);
+
+// Reads one line into buffer (size at least 2), a newline or a zero byte ending it,
+// keeping at most size - 1 characters; the buffer always ends in a zero byte.
+LineReadResult ReadConsoleLine(InputStream *input, char *buffer, size_t size);
+
+bool IsWhiteSpace(char character);
+void TrimLeadingWhitespace(char *text);
+void TrimTrailingWhitespace(char *text);
+void TrimWhitespace(char *text);
+
+// Upper-cases the letters a to z in place; every other byte stays as it is.
+void ConvertToUpperCase(char *text);
+
+// Returns the position of the first entry equal to sought (ignoring case if foldCase is
+// not zero), or null when there is none or memory for the copies ran out.
+ArrayOfStrings FindStringInArrayOfStrings(ArrayOfStrings array, const char *sought, int foldCase);
