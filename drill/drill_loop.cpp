@@ -62,6 +62,8 @@ static DrillOutcome RunOnePrompt(DrillSession *session)
     memset(session->answer, 0, sizeof session->answer);
     memset(session->folded, 0, sizeof session->folded);
     WritePrompt(session);
+    if (session->output->error != 0)
+        return DrillOutputFailed;  // nobody sees the drill any more
     if (ReadConsoleLine(session->input, session->answer, sizeof session->answer) != LineRead)
         return ExplainMissingInput(session);
     TrimWhitespace(session->answer);

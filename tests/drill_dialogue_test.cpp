@@ -1,1 +1,84 @@
+// The whole dialogue in-process: where the heap fails, and where the output does.
+#include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
+#include "tests/counting_allocation.h"
+#include "tests/expected_dialogue.h"
+#include "tests/test_support.h"
+
+namespace {
+
+const std::string AllocationReport =
+    "Unable to allocate space within function:  FindStringInArrayOfStrings()!: " +
+    std::string(strerror(ENOMEM)) + "\n";
+
+struct FailingLookupCase {
+    const char *what;
+    std::string typed;     // ends with the command whose lookup fails
+    size_t allocations;    // that the lookup makes when nothing fails
+    std::string before;    // the dialogue up to the command
+    std::string argument;  // as the error line shows it
+    int row;               // prompted again after the error
+};
+
+TEST(DrillDialogue, AFailedAllocationInALookupIsReportedAndTheCursorStays)
+{
+    const FailingLookupCase cases[] = {
+        {"AGAIN at row 2", AnswersFor(0, 1) + "again\n", 2, Prompt(0) + DialogueFor(0, 1),
+         "Lecture 1, verse 1", 2},
+        {"AGAIN at row 5", AnswersFor(0, 4) + "AGAIN\n", 6, Prompt(0) + DialogueFor(0, 4),
+         "Lecture 1, verse 2", 5},
+        {"GOTO lecture 3", Answer(0) + "goto lecture 3, verse 1\n", 15,
+         Prompt(0) + DialogueFor(0, 0), "LECTURE 3, VERSE 1", 1},
+    };
+    for (const FailingLookupCase &c : cases) {
+        ResetAllocationCounts();
+        InProcessRun unfailing = RunDrillInProcess(c.typed);
+        ASSERT_EQ(Allocations.made, c.allocations) << c.what;
+        for (size_t failing = 1; failing <= c.allocations; ++failing) {
+            ResetAllocationCounts(failing);
+            BeginCapturingStandardError();
+            InProcessRun run = RunDrillInProcess(c.typed);
+            std::string errors = EndCapturingStandardError();
+            std::string expected = Opening() + c.before + "\nERROR:  Could not find the lecture "
+                                   "and verse numbers " + c.argument + ".\n\n" + Prompt(c.row);
+            EXPECT_EQ(run.output, expected) << c.what << ", allocation " << failing;
+            EXPECT_EQ(errors, AllocationReport) << c.what << ", allocation " << failing;
+            EXPECT_EQ(Allocations.outstanding, 0u) << c.what << ", allocation " << failing;
+            EXPECT_EQ(run.outcome, DrillEndedAtEndOfInput);
+        }
+    }
+}
+
+TEST(DrillDialogue, EndsAtEndOfInputOrByTheUser)
+{
+    const struct {
+        std::string typed;
+        DrillOutcome outcome;
+    } cases[] = {
+        {"", DrillEndedAtEndOfInput},
+        {"quit\n", DrillEndedByUser},
+        {AnswersFor(0, 24) + "n", DrillEndedByUser},
+        {AnswersFor(0, 24), DrillEndedAtEndOfInput},
+        {AnswersFor(0, 24) + "y", DrillEndedAtEndOfInput},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(RunDrillInProcess(c.typed).outcome, c.outcome) << ShowInvisible(c.typed);
+}
+
+TEST(DrillDialogue, StopsAtTheFirstFailedWriteInsteadOfDrillingOnUnseen)
+{
+    // Endless wrong answers into an output with room for 1000 bytes.
+    std::string typed;
+    for (int i = 0; i < 20000; ++i)
+        typed += "wrong\n";
+    InProcessRun run = RunDrillInProcess(typed, 1000);
+    EXPECT_EQ(run.outcome, DrillOutputFailed);
+    EXPECT_EQ(run.output.size(), 1000u);
+    EXPECT_EQ(run.output.substr(0, Opening().size()), Opening());
+    EXPECT_LT(run.inputTaken, 100 * 6u);
+}
+
+} // namespace

@@ -61,5 +61,5 @@ InProcessRun RunDrillInProcess(const std::string &input, size_t outputRoom)
                             memory.size());
     DrillOutcome outcome = RunDrill(&in, &out);
     FlushOutput(&out);
-    return {outcome, std::string(memory.data(), out.memoryUsed)};
+    return {outcome, std::string(memory.data(), out.memoryUsed), in.next};
 }

@@ -14,6 +14,7 @@ std::string EndCapturingStandardError();
 struct InProcessRun {
     DrillOutcome outcome;
     std::string output;
+    size_t inputTaken;  // bytes of the input the drill read
 };
 
 // Runs the whole dialogue on input held in memory; outputRoom caps what may be written.

@@ -1,0 +1,162 @@
+// Runs verse-drill with posix_spawn, feeding and draining its pipes with poll.
+#include "tests/program_runner.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+bool ProgramRunsUnderLauncher()
+{
+    const char *launcher = getenv("VERSE_DRILL_LAUNCHER");
+    return launcher != nullptr && *launcher != '\0';
+}
+
+int RunDeadlineSeconds()
+{
+    return ProgramRunsUnderLauncher() ? 60 : 20;
+}
+
+static double SecondsNow()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// A Windows program writes CR LF for every newline; compare in the POSIX form.
+static std::string FoldLineEnds(const std::string &text)
+{
+    std::string folded;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            folded += text[i];
+    return folded;
+}
+
+static pid_t SpawnProgram(const RunOptions &options, int toChild, int fromChild, int errChild)
+{
+    const char *program = getenv("VERSE_DRILL_PROGRAM");
+    const char *launcher = getenv("VERSE_DRILL_LAUNCHER");
+    std::vector<char *> arguments;
+    if (ProgramRunsUnderLauncher())
+        arguments.push_back(const_cast<char *>(launcher));
+    arguments.push_back(const_cast<char *>(program != nullptr ? program : "verse-drill"));
+    arguments.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (options.inputPath != nullptr)
+        posix_spawn_file_actions_addopen(&actions, 0, options.inputPath, O_RDONLY, 0);
+    else
+        posix_spawn_file_actions_adddup2(&actions, toChild, 0);
+    if (options.outputPath != nullptr)
+        posix_spawn_file_actions_addopen(&actions, 1, options.outputPath, O_WRONLY, 0);
+    else
+        posix_spawn_file_actions_adddup2(&actions, fromChild, 1);
+    posix_spawn_file_actions_adddup2(&actions, errChild, 2);
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    if (!options.ignoreBrokenPipe)
+        sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
+    pid_t child = -1;
+    const char *path = arguments[0];
+    if (posix_spawnp(&child, path, &actions, &attributes, arguments.data(), environ) != 0)
+        child = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return child;
+}
+
+ProgramRun RunProgram(const std::string &input, const RunOptions &options)
+{
+    signal(SIGPIPE, SIG_IGN);  // a child that stops reading must not kill the test
+    ProgramRun run{-1, 0, false, "", ""};
+    int in[2], out[2], err[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
+        return run;
+    pid_t child = SpawnProgram(options, in[0], out[1], err[1]);
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    if (child < 0)
+        return run;
+    fcntl(in[1], F_SETFL, O_NONBLOCK);
+    size_t sent = 0;
+    int toChild = in[1];
+    if (input.empty() || options.inputPath != nullptr) {
+        close(toChild);
+        toChild = -1;
+    }
+    int fromChild = out[0], errorsFromChild = err[0];
+    double deadline = SecondsNow() + RunDeadlineSeconds();
+    while (fromChild >= 0 || errorsFromChild >= 0) {
+        pollfd watched[3] = {{fromChild, POLLIN, 0}, {errorsFromChild, POLLIN, 0},
+                             {toChild, POLLOUT, 0}};
+        double left = deadline - SecondsNow();
+        if (left <= 0) {
+            run.timedOut = true;
+            kill(child, SIGKILL);
+            break;
+        }
+        if (poll(watched, 3, static_cast<int>(left * 1000) + 1) < 0 && errno != EINTR)
+            break;
+        char chunk[65536];
+        if (watched[0].revents != 0) {
+            ssize_t count = read(fromChild, chunk, sizeof chunk);
+            if (count > 0)
+                run.output.append(chunk, static_cast<size_t>(count));
+            if (count <= 0 || options.stopReadingEarly) {
+                close(fromChild);
+                fromChild = -1;
+            }
+        }
+        if (watched[1].revents != 0) {
+            ssize_t count = read(errorsFromChild, chunk, sizeof chunk);
+            if (count > 0)
+                run.errors.append(chunk, static_cast<size_t>(count));
+            else {
+                close(errorsFromChild);
+                errorsFromChild = -1;
+            }
+        }
+        if (watched[2].revents != 0) {
+            ssize_t count = write(toChild, input.data() + sent, input.size() - sent);
+            if (count > 0)
+                sent += static_cast<size_t>(count);
+            if (count < 0 || sent == input.size()) {
+                close(toChild);
+                toChild = -1;
+            }
+        }
+    }
+    for (int fd : {toChild, fromChild, errorsFromChild})
+        if (fd >= 0)
+            close(fd);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFEXITED(status))
+        run.exitStatus = WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        run.signal = WTERMSIG(status);
+    if (ProgramRunsUnderLauncher()) {
+        run.output = FoldLineEnds(run.output);
+        run.errors = FoldLineEnds(run.errors);
+    }
+    return run;
+}

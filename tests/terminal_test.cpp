@@ -1,0 +1,178 @@
+// verse-drill at a real pseudo-terminal, for what only a terminal shows. Every wait has
+// a deadline; nothing sleeps and hopes.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/expected_dialogue.h"
+#include "tests/test_support.h"
+
+namespace {
+
+const int DeadlineSeconds = 20;
+
+struct TerminalSession {
+    pid_t child = -1;
+    int master = -1;
+    std::string screen;  // all it showed so far, CR LF folded to LF
+};
+
+double SecondsNow()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+void StartAtTerminal(TerminalSession *session)
+{
+    winsize size{24, 80, 0, 0};
+    session->child = forkpty(&session->master, nullptr, nullptr, &size);
+    if (session->child == 0) {
+        const char *program = getenv("VERSE_DRILL_PROGRAM");
+        execl(program, program, static_cast<char *>(nullptr));
+        _exit(127);
+    }
+}
+
+// Reads what the terminal shows for up to the time left; false at end or on timeout.
+bool ReadScreen(TerminalSession *session, double deadline)
+{
+    double left = deadline - SecondsNow();
+    pollfd watched{session->master, POLLIN, 0};
+    if (left <= 0 || poll(&watched, 1, static_cast<int>(left * 1000) + 1) <= 0)
+        return false;
+    char chunk[4096];
+    ssize_t count = read(session->master, chunk, sizeof chunk);
+    if (count <= 0)
+        return false;  // EIO once the program has closed the terminal
+    for (ssize_t i = 0; i < count; ++i)
+        if (chunk[i] != '\r')
+            session->screen += chunk[i];
+    return true;
+}
+
+size_t CountOccurrences(const std::string &screen, const std::string &text)
+{
+    size_t count = 0;
+    for (size_t at = screen.find(text); at != std::string::npos; at = screen.find(text, at + 1))
+        ++count;
+    return count;
+}
+
+// Waits until the screen shows text at least times times.
+bool WaitForText(TerminalSession *session, const std::string &text, size_t times = 1)
+{
+    double deadline = SecondsNow() + DeadlineSeconds;
+    while (CountOccurrences(session->screen, text) < times)
+        if (!ReadScreen(session, deadline))
+            return false;
+    return true;
+}
+
+void Type(TerminalSession *session, const std::string &keys)
+{
+    ASSERT_EQ(write(session->master, keys.data(), keys.size()),
+              static_cast<ssize_t>(keys.size()));
+}
+
+// Drains the terminal until the program has gone, then returns its exit status (-1 if it
+// did not exit in time or by itself).
+int WaitForExit(TerminalSession *session)
+{
+    double deadline = SecondsNow() + DeadlineSeconds;
+    int status = 0;
+    while (waitpid(session->child, &status, WNOHANG) == 0) {
+        if (SecondsNow() > deadline) {
+            kill(session->child, SIGKILL);
+            waitpid(session->child, &status, 0);
+            close(session->master);
+            return -1;
+        }
+        if (!ReadScreen(session, deadline)) {
+            pollfd none{-1, 0, 0};
+            poll(&none, 0, 10);  // the terminal is closed: the child is about to be reaped
+        }
+    }
+    close(session->master);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Terminal, TheFirstPromptIsOnTheScreenBeforeAnythingIsTyped)
+{
+    TerminalSession session;
+    StartAtTerminal(&session);
+    ASSERT_TRUE(WaitForText(&session, Prompt(0))) << ShowInvisible(session.screen);
+    EXPECT_EQ(session.screen, Opening() + Prompt(0));
+    Type(&session, "\x04");  // Ctrl-D: end of input at a prompt
+    EXPECT_EQ(WaitForExit(&session), 0);
+    EXPECT_EQ(session.screen, Opening() + Prompt(0));
+}
+
+TEST(Terminal, PastedAnswerLinesAreReadOnePerPrompt)
+{
+    TerminalSession session;
+    StartAtTerminal(&session);
+    ASSERT_TRUE(WaitForText(&session, Prompt(0)));
+    Type(&session, AnswersFor(0, 2));
+    ASSERT_TRUE(WaitForText(&session, Prompt(3))) << ShowInvisible(session.screen);
+    EXPECT_EQ(CountOccurrences(session.screen, Correct), 3u);
+    EXPECT_EQ(CountOccurrences(session.screen, "Incorrect!"), 0u);
+    Type(&session, "quit\n");
+    EXPECT_EQ(WaitForExit(&session), 0);
+}
+
+TEST(Terminal, AfterTheReplyYesTheNextPassStartsAndTheRestOfTheReplyIsThrownAway)
+{
+    TerminalSession session;
+    StartAtTerminal(&session);
+    ASSERT_TRUE(WaitForText(&session, Prompt(0)));
+    Type(&session, AnswersFor(0, 24));
+    ASSERT_TRUE(WaitForText(&session, Question)) << ShowInvisible(session.screen);
+    Type(&session, "yes\n");
+    ASSERT_TRUE(WaitForText(&session, Prompt(0), 2)) << ShowInvisible(session.screen);
+    Type(&session, Answer(0));
+    ASSERT_TRUE(WaitForText(&session, Prompt(1), 2)) << ShowInvisible(session.screen);
+    EXPECT_EQ(CountOccurrences(session.screen, "Incorrect!"), 0u);
+    EXPECT_EQ(CountOccurrences(session.screen, Opening()), 1u);
+    Type(&session, "n\n");  // an answer, not a reply
+    ASSERT_TRUE(WaitForText(&session, "Incorrect!"));
+    Type(&session, "\x04");
+    EXPECT_EQ(WaitForExit(&session), 0);
+}
+
+TEST(Terminal, ATypedLineOf2000CharactersGetsOneVerdict)
+{
+    TerminalSession session;
+    StartAtTerminal(&session);
+    ASSERT_TRUE(WaitForText(&session, Prompt(0)));
+    Type(&session, std::string(ExpectedRows[0].text) + std::string(1955, 'x') + "\n");
+    ASSERT_TRUE(WaitForText(&session, Prompt(0), 2)) << ShowInvisible(session.screen);
+    Type(&session, Answer(0));
+    ASSERT_TRUE(WaitForText(&session, Prompt(1))) << ShowInvisible(session.screen);
+    EXPECT_EQ(CountOccurrences(session.screen, Wrong(0, 45)), 1u);
+    EXPECT_EQ(CountOccurrences(session.screen, "Incorrect!"), 1u);
+    Type(&session, "\x04");
+    EXPECT_EQ(WaitForExit(&session), 0);
+}
+
+TEST(Terminal, HelpAndQuitTypedAtATerminal)
+{
+    TerminalSession session;
+    StartAtTerminal(&session);
+    ASSERT_TRUE(WaitForText(&session, Prompt(0)));
+    Type(&session, "Help\n");
+    ASSERT_TRUE(WaitForText(&session, Help() + Prompt(0))) << ShowInvisible(session.screen);
+    Type(&session, "QUIT\n");
+    EXPECT_EQ(WaitForExit(&session), 0);
+    EXPECT_EQ(session.screen, Opening() + Prompt(0) + "Help\n" + Help() + Prompt(0) + "QUIT\n");
+}
+
+} // namespace
