@@ -160,3 +160,66 @@ ProgramRun RunProgram(const std::string &input, const RunOptions &options)
     }
     return run;
 }
+
+bool StartCoprocess(Coprocess *coprocess)
+{
+    signal(SIGPIPE, SIG_IGN);
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
+        return false;
+    coprocess->child = SpawnProgram(RunOptions(), in[0], out[1], 2);
+    close(in[0]);
+    close(out[1]);
+    coprocess->toChild = in[1];
+    coprocess->fromChild = out[0];
+    return coprocess->child > 0;
+}
+
+bool ReadUntil(Coprocess *coprocess, const std::string &text)
+{
+    double deadline = SecondsNow() + RunDeadlineSeconds();
+    while (coprocess->output.find(text) == std::string::npos) {
+        double left = deadline - SecondsNow();
+        pollfd watched{coprocess->fromChild, POLLIN, 0};
+        if (left <= 0 || poll(&watched, 1, static_cast<int>(left * 1000) + 1) <= 0)
+            return false;
+        char chunk[4096];
+        ssize_t count = read(coprocess->fromChild, chunk, sizeof chunk);
+        if (count <= 0)
+            return false;
+        coprocess->output.append(chunk, static_cast<size_t>(count));
+        if (ProgramRunsUnderLauncher())
+            coprocess->output = FoldLineEnds(coprocess->output);
+    }
+    return true;
+}
+
+bool WriteToCoprocess(Coprocess *coprocess, const std::string &bytes)
+{
+    return write(coprocess->toChild, bytes.data(), bytes.size()) ==
+           static_cast<ssize_t>(bytes.size());
+}
+
+int FinishCoprocess(Coprocess *coprocess)
+{
+    close(coprocess->toChild);
+    double deadline = SecondsNow() + RunDeadlineSeconds();
+    int status = 0;
+    while (waitpid(coprocess->child, &status, WNOHANG) == 0) {
+        if (SecondsNow() > deadline) {
+            kill(coprocess->child, SIGKILL);
+            waitpid(coprocess->child, &status, 0);
+            close(coprocess->fromChild);
+            return -1;
+        }
+        pollfd watched{coprocess->fromChild, POLLIN, 0};
+        if (poll(&watched, 1, 10) > 0) {
+            char chunk[4096];
+            ssize_t count = read(coprocess->fromChild, chunk, sizeof chunk);
+            if (count > 0)
+                coprocess->output.append(chunk, static_cast<size_t>(count));
+        }
+    }
+    close(coprocess->fromChild);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}

@@ -23,5 +23,20 @@ bool ProgramRunsUnderLauncher();
 
 ProgramRun RunProgram(const std::string &input, const RunOptions &options = RunOptions());
 
+// A program driven as a coprocess: written to and read from in turns.
+struct Coprocess {
+    int child = -1;
+    int toChild = -1;
+    int fromChild = -1;
+    std::string output;  // all it wrote so far
+};
+
+bool StartCoprocess(Coprocess *coprocess);
+// Reads until the output holds text, or the deadline passes (false).
+bool ReadUntil(Coprocess *coprocess, const std::string &text);
+bool WriteToCoprocess(Coprocess *coprocess, const std::string &bytes);
+// Closes its input and returns its exit status, or -1 if it did not exit in time.
+int FinishCoprocess(Coprocess *coprocess);
+
 // The seconds a single run may take before it counts as hanging.
 int RunDeadlineSeconds();
