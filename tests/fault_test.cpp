@@ -37,7 +37,7 @@ TEST(Faults, AProgramDrivingItOverPipesSeesEachPromptBeforeItMustAnswer)
 
 TEST(Faults, AFullDiskIsAFailureNotASuccess)
 {
-    if (ProgramRunsUnderLauncher())
+    if (ProgramIsForWindows())
         GTEST_SKIP() << "/dev/full is a Linux device";
     for (const std::string &input : {std::string(""), Answer(0) + "quit\n", Answer(0)}) {
         RunOptions options;
@@ -51,7 +51,7 @@ TEST(Faults, AFullDiskIsAFailureNotASuccess)
 
 TEST(Faults, ADirectoryAsStandardInputIsAReadFailure)
 {
-    if (ProgramRunsUnderLauncher())
+    if (ProgramIsForWindows())
         GTEST_SKIP() << "a directory cannot be opened as a file there";
     RunOptions options;
     options.inputPath = "/";
@@ -64,7 +64,7 @@ TEST(Faults, ADirectoryAsStandardInputIsAReadFailure)
 
 TEST(Faults, ABrokenPipeKillsAsUsualAndIsAFailureWhereSigpipeIsIgnored)
 {
-    if (ProgramRunsUnderLauncher())
+    if (ProgramIsForWindows())
         GTEST_SKIP() << "no SIGPIPE there";
     // Far more output than a pipe holds, read no further than its first block.
     std::string input = Repeated("wrong\n", 100000);
@@ -140,7 +140,7 @@ TEST(Faults, EndOfInputAtAnyByteEndsCleanlyWithTheStartOfTheWholeDialogue)
     // line written at the question); cut inside a line, it goes on from the dialogue of
     // the cut at that line's start with the verdict on the part typed.
     std::string atLineStart;
-    size_t step = ProgramRunsUnderLauncher() ? 61 : 1;  // a Windows start is slow under wine
+    size_t step = ProgramIsForWindows() ? 61 : 1;  // a Windows start is slow under wine
     for (size_t length = 0; length <= session.size(); length += step) {
         ProgramRun run = RunProgram(session.substr(0, length));
         ASSERT_FALSE(run.timedOut) << "after " << length << " bytes";

@@ -15,7 +15,13 @@
 
 extern char **environ;
 
-bool ProgramRunsUnderLauncher()
+bool ProgramIsForWindows()
+{
+    const char *windows = getenv("VERSE_DRILL_WINDOWS");
+    return windows != nullptr && *windows == '1';
+}
+
+static bool ProgramRunsUnderLauncher()
 {
     const char *launcher = getenv("VERSE_DRILL_LAUNCHER");
     return launcher != nullptr && *launcher != '\0';
@@ -23,7 +29,7 @@ bool ProgramRunsUnderLauncher()
 
 int RunDeadlineSeconds()
 {
-    return ProgramRunsUnderLauncher() ? 60 : 20;
+    return ProgramRunsUnderLauncher() ? 120 : 20;
 }
 
 static double SecondsNow()
@@ -46,10 +52,12 @@ static std::string FoldLineEnds(const std::string &text)
 static pid_t SpawnProgram(const RunOptions &options, int toChild, int fromChild, int errChild)
 {
     const char *program = getenv("VERSE_DRILL_PROGRAM");
-    const char *launcher = getenv("VERSE_DRILL_LAUNCHER");
+    // The launcher is a command and its arguments, separated by blanks.
+    static std::string launcher;
+    launcher = ProgramRunsUnderLauncher() ? getenv("VERSE_DRILL_LAUNCHER") : "";
     std::vector<char *> arguments;
-    if (ProgramRunsUnderLauncher())
-        arguments.push_back(const_cast<char *>(launcher));
+    for (char *word = strtok(launcher.data(), " "); word != nullptr; word = strtok(nullptr, " "))
+        arguments.push_back(word);
     arguments.push_back(const_cast<char *>(program != nullptr ? program : "verse-drill"));
     arguments.push_back(nullptr);
 
@@ -154,7 +162,7 @@ ProgramRun RunProgram(const std::string &input, const RunOptions &options)
         run.exitStatus = WEXITSTATUS(status);
     if (WIFSIGNALED(status))
         run.signal = WTERMSIG(status);
-    if (ProgramRunsUnderLauncher()) {
+    if (ProgramIsForWindows()) {
         run.output = FoldLineEnds(run.output);
         run.errors = FoldLineEnds(run.errors);
     }
@@ -188,7 +196,7 @@ bool ReadUntil(Coprocess *coprocess, const std::string &text)
         if (count <= 0)
             return false;
         coprocess->output.append(chunk, static_cast<size_t>(count));
-        if (ProgramRunsUnderLauncher())
+        if (ProgramIsForWindows())
             coprocess->output = FoldLineEnds(coprocess->output);
     }
     return true;

@@ -18,8 +18,10 @@ struct RunOptions {
     bool stopReadingEarly = false;      // close our end of its output after the first byte
 };
 
-// The program under test: VERSE_DRILL_PROGRAM, run through VERSE_DRILL_LAUNCHER if set.
-bool ProgramRunsUnderLauncher();
+// The program under test is VERSE_DRILL_PROGRAM, run through the command and arguments in
+// VERSE_DRILL_LAUNCHER if that is set. VERSE_DRILL_WINDOWS=1 says it is a Windows program:
+// its CR LF pairs are folded to newlines.
+bool ProgramIsForWindows();
 
 ProgramRun RunProgram(const std::string &input, const RunOptions &options = RunOptions());
 

@@ -67,11 +67,14 @@ size_t CountOccurrences(const std::string &screen, const std::string &text)
     return count;
 }
 
-// Waits until the screen shows text at least times times.
-bool WaitForText(TerminalSession *session, const std::string &text, size_t times = 1)
+// Waits until the screen shows text at least times times. The echo of lines typed ahead
+// may fall between the pieces of the program's output, so a wait that follows typing
+// ahead looks only at what came after it (from).
+bool WaitForText(TerminalSession *session, const std::string &text, size_t times = 1,
+                 size_t from = 0)
 {
     double deadline = SecondsNow() + DeadlineSeconds;
-    while (CountOccurrences(session->screen, text) < times)
+    while (CountOccurrences(session->screen.substr(from), text) < times)
         if (!ReadScreen(session, deadline))
             return false;
     return true;
@@ -136,10 +139,13 @@ TEST(Terminal, AfterTheReplyYesTheNextPassStartsAndTheRestOfTheReplyIsThrownAway
     ASSERT_TRUE(WaitForText(&session, Prompt(0)));
     Type(&session, AnswersFor(0, 24));
     ASSERT_TRUE(WaitForText(&session, Question)) << ShowInvisible(session.screen);
+    size_t afterPass = session.screen.size();
     Type(&session, "yes\n");
-    ASSERT_TRUE(WaitForText(&session, Prompt(0), 2)) << ShowInvisible(session.screen);
+    ASSERT_TRUE(WaitForText(&session, "yes\n" + Prompt(0), 1, afterPass))
+        << ShowInvisible(session.screen);
     Type(&session, Answer(0));
-    ASSERT_TRUE(WaitForText(&session, Prompt(1), 2)) << ShowInvisible(session.screen);
+    ASSERT_TRUE(WaitForText(&session, Answer(0) + Correct + Prompt(1), 1, afterPass))
+        << ShowInvisible(session.screen);
     EXPECT_EQ(CountOccurrences(session.screen, "Incorrect!"), 0u);
     EXPECT_EQ(CountOccurrences(session.screen, Opening()), 1u);
     Type(&session, "n\n");  // an answer, not a reply

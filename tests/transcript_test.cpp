@@ -144,6 +144,20 @@ TEST(Transcript, CommandsInAnyCaseAndTheirLookalikes)
     });
 }
 
+TEST(Transcript, EveryCommandInOneSession)
+{
+    ExpectTranscripts({
+        {"help, again, goto, a wrong answer, a second pass and quit",
+         Answer(0) + "HELP\n?\n" + "for correction\n" + "again\n" +
+             "goto lecture 3, verse 1\n" + "goto lecture 3 verse 1\n" + AnswersFor(13, 24) +
+             "y\n" + "Quit\n",
+         Prompt(0) + Correct + Prompt(1) + Help() + Prompt(1) + Help() + Prompt(1) +
+             Wrong(1, 0) + Prompt(1) + "\n" + Prompt(0) + "\n" + Prompt(13) +
+             NotFound("LECTURE 3 VERSE 1") + Prompt(13) + DialogueFor(13, 24) + Prompt(0) +
+             Wrong(0, 0) + Prompt(0)},
+    });
+}
+
 TEST(Transcript, NoCommandIsRecognisedAtTheEndOfPassQuestion)
 {
     ExpectTranscripts({
