@@ -21,6 +21,18 @@ std::string Repeated(const std::string &piece, size_t times)
     return all;
 }
 
+// One line in the failure format. A Windows C runtime describes some errors in its own
+// words (a broken pipe is an "Invalid argument" there), so only the message is compared.
+void ExpectFailureLine(const std::string &errors, const std::string &message, int error)
+{
+    if (ProgramIsForWindows()) {
+        EXPECT_EQ(errors.compare(0, message.size() + 2, message + ": "), 0) << errors;
+        EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
+    } else {
+        EXPECT_EQ(errors, message + ": " + strerror(error) + "\n");
+    }
+}
+
 TEST(Faults, AProgramDrivingItOverPipesSeesEachPromptBeforeItMustAnswer)
 {
     Coprocess drill;
@@ -37,49 +49,43 @@ TEST(Faults, AProgramDrivingItOverPipesSeesEachPromptBeforeItMustAnswer)
 
 TEST(Faults, AFullDiskIsAFailureNotASuccess)
 {
-    if (ProgramIsForWindows())
-        GTEST_SKIP() << "/dev/full is a Linux device";
     for (const std::string &input : {std::string(""), Answer(0) + "quit\n", Answer(0)}) {
         RunOptions options;
         options.outputPath = "/dev/full";
         ProgramRun run = RunProgram(input, options);
         EXPECT_EQ(run.exitStatus, 1) << ShowInvisible(input);
-        EXPECT_EQ(run.errors, std::string("Unable to write standard output: ") +
-                                  strerror(ENOSPC) + "\n");
+        ExpectFailureLine(run.errors, "Unable to write standard output", ENOSPC);
     }
 }
 
 TEST(Faults, ADirectoryAsStandardInputIsAReadFailure)
 {
-    if (ProgramIsForWindows())
-        GTEST_SKIP() << "a directory cannot be opened as a file there";
     RunOptions options;
     options.inputPath = "/";
     ProgramRun run = RunProgram("", options);
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.errors, std::string("Unable to read standard input: ") + strerror(EISDIR) + "\n");
+    ExpectFailureLine(run.errors, "Unable to read standard input", EISDIR);
     EXPECT_EQ(run.output, Opening() + Prompt(0));
 }
 
 TEST(Faults, ABrokenPipeKillsAsUsualAndIsAFailureWhereSigpipeIsIgnored)
 {
-    if (ProgramIsForWindows())
-        GTEST_SKIP() << "no SIGPIPE there";
     // Far more output than a pipe holds, read no further than its first block.
     std::string input = Repeated("wrong\n", 100000);
     RunOptions options;
     options.stopReadingEarly = true;
-    ProgramRun killed = RunProgram(input, options);
-    EXPECT_EQ(killed.signal, SIGPIPE);
-    EXPECT_EQ(killed.errors, "");
+    if (!ProgramIsForWindows()) {  // Windows has no SIGPIPE: a broken pipe is a failed write
+        ProgramRun killed = RunProgram(input, options);
+        EXPECT_EQ(killed.signal, SIGPIPE);
+        EXPECT_EQ(killed.errors, "");
+    }
 
     options.ignoreBrokenPipe = true;
     ProgramRun failed = RunProgram(input, options);
     EXPECT_FALSE(failed.timedOut);
     EXPECT_EQ(failed.exitStatus, 1);
-    EXPECT_EQ(failed.errors, std::string("Unable to write standard output: ") + strerror(EPIPE) +
-                                 "\n");
+    ExpectFailureLine(failed.errors, "Unable to write standard output", EPIPE);
 }
 
 struct BadInput {

@@ -15,21 +15,34 @@
 
 extern char **environ;
 
-bool ProgramIsForWindows()
+// The words of VERSE_DRILL_COMMAND, split at blanks.
+static std::vector<std::string> CommandWords()
 {
-    const char *windows = getenv("VERSE_DRILL_WINDOWS");
-    return windows != nullptr && *windows == '1';
+    const char *command = getenv("VERSE_DRILL_COMMAND");
+    std::vector<std::string> words;
+    std::string word;
+    for (const char *c = command != nullptr ? command : "verse-drill";; ++c) {
+        if (*c == ' ' || *c == '\0') {
+            if (!word.empty())
+                words.push_back(word);
+            word.clear();
+            if (*c == '\0')
+                return words;
+        } else {
+            word += *c;
+        }
+    }
 }
 
-static bool ProgramRunsUnderLauncher()
+bool ProgramIsForWindows()
 {
-    const char *launcher = getenv("VERSE_DRILL_LAUNCHER");
-    return launcher != nullptr && *launcher != '\0';
+    std::string program = CommandWords().back();
+    return program.size() > 4 && program.compare(program.size() - 4, 4, ".exe") == 0;
 }
 
 int RunDeadlineSeconds()
 {
-    return ProgramRunsUnderLauncher() ? 120 : 20;
+    return CommandWords().size() > 1 ? 120 : 20;  // under wine or valgrind
 }
 
 static double SecondsNow()
@@ -51,14 +64,10 @@ static std::string FoldLineEnds(const std::string &text)
 
 static pid_t SpawnProgram(const RunOptions &options, int toChild, int fromChild, int errChild)
 {
-    const char *program = getenv("VERSE_DRILL_PROGRAM");
-    // The launcher is a command and its arguments, separated by blanks.
-    static std::string launcher;
-    launcher = ProgramRunsUnderLauncher() ? getenv("VERSE_DRILL_LAUNCHER") : "";
+    std::vector<std::string> words = CommandWords();
     std::vector<char *> arguments;
-    for (char *word = strtok(launcher.data(), " "); word != nullptr; word = strtok(nullptr, " "))
-        arguments.push_back(word);
-    arguments.push_back(const_cast<char *>(program != nullptr ? program : "verse-drill"));
+    for (std::string &word : words)
+        arguments.push_back(word.data());
     arguments.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;

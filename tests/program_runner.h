@@ -18,9 +18,9 @@ struct RunOptions {
     bool stopReadingEarly = false;      // close our end of its output after the first byte
 };
 
-// The program under test is VERSE_DRILL_PROGRAM, run through the command and arguments in
-// VERSE_DRILL_LAUNCHER if that is set. VERSE_DRILL_WINDOWS=1 says it is a Windows program:
-// its CR LF pairs are folded to newlines.
+// The command under test is VERSE_DRILL_COMMAND, its words separated by blanks: the
+// program's path, perhaps after a launcher such as wine or valgrind. A program whose name
+// ends in .exe is a Windows program: its CR LF pairs are folded to newlines.
 bool ProgramIsForWindows();
 
 ProgramRun RunProgram(const std::string &input, const RunOptions &options = RunOptions());

@@ -36,7 +36,7 @@ void StartAtTerminal(TerminalSession *session)
     winsize size{24, 80, 0, 0};
     session->child = forkpty(&session->master, nullptr, nullptr, &size);
     if (session->child == 0) {
-        const char *program = getenv("VERSE_DRILL_PROGRAM");
+        const char *program = getenv("VERSE_DRILL_COMMAND");
         execl(program, program, static_cast<char *>(nullptr));
         _exit(127);
     }
