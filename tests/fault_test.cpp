@@ -105,7 +105,7 @@ TEST(Faults, BadInputGetsTheOrdinaryDialogueAndNothingIsLost)
          Prompt(0) + Repeated(wrongAgain, 10251)},
         {"zero bytes alone", std::string("\0\0\0\n", 4), Prompt(0) + Repeated(wrongAgain, 4)},
         {"carriage returns alone", "\r\r\r", Prompt(0) + wrongAgain},
-        {"a carriage return before the answer", "\r" + Answer(0), Prompt(0) + Correct + Prompt(1)},
+        {"a carriage return before the answer", std::string("\r") + Answer(0), Prompt(0) + Correct + Prompt(1)},
         {"carriage returns between lines", Answer(0) + "\r\r\n",
          Prompt(0) + Correct + Prompt(1) + Wrong(1, 0) + Prompt(1)},
         {"bytes of 128 and above", "\xc3\x89\xff\x80\n", Prompt(0) + wrongAgain},
