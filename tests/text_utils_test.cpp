@@ -5,11 +5,14 @@
 #include <termios.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cstdio>
+#include <iterator>
 
 #include <string>
 #include <vector>
 
 #include "tests/test_support.h"
+#include "util/build_settings.h"
 #include "util/text_utils.h"
 
 namespace {
@@ -177,29 +180,35 @@ TEST(ReadConsoleLine, ReportsAFailedReadApartFromEndOfInput)
     EXPECT_STREQ(buffer, "");
 }
 
-TEST(TitleBanner, FormatsTheVersionWithTwoDecimalsAndTheYearInFourPlaces)
+std::string BannerFor(double version, int year)
 {
-    const struct {
-        double version;
-        int year;
-        const char *firstLine, *yearText;
-    } cases[] = {
-        {1.07, 2003, "To HIS Glory \"T\". Version 1.07\n", "2003"},
-        {2.5, 2003, "To HIS Glory \"T\". Version 2.50\n", "2003"},
-        {10.125, 42, "To HIS Glory \"T\". Version 10.12\n", "  42"},
-    };
-    for (const auto &c : cases) {
-        char buffer[256], memory[256];
-        OutputStream output;
-        SetUpMemoryOutputStream(&output, buffer, sizeof buffer, memory, sizeof memory);
-        PrintTitleBanner(&output, "T", c.version, c.year);
-        ASSERT_TRUE(FlushOutput(&output));
-        std::string written(memory, output.memoryUsed);
-        std::string secondLine = written.substr(written.find('\n') + 1);
-        EXPECT_EQ(written.substr(0, written.find('\n') + 1), c.firstLine);
-        EXPECT_NE(secondLine.find(c.yearText), std::string::npos) << ShowInvisible(written);
-        EXPECT_EQ(written.substr(written.size() - 2), "\n\n") << ShowInvisible(written);
-        EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 3);
+    char buffer[256], memory[256];
+    OutputStream output;
+    SetUpMemoryOutputStream(&output, buffer, sizeof buffer, memory, sizeof memory);
+    PrintTitleBanner(&output, "T", version, year);
+    EXPECT_TRUE(FlushOutput(&output));
+    return std::string(memory, output.memoryUsed);
+}
+
+TEST(TitleBanner, IsTwoLinesAndAnEmptyOne)
+{
+    EXPECT_EQ(BannerFor(1.07, 2003), std::string("To HIS Glory \"T\". Version 1.07\n") +
+                                         RightsNoticeLeadIn + "2003" + RightsNoticeClose + "\n\n");
+    const std::string firstLine = "To HIS Glory \"T\". Version 2.50\n";
+    EXPECT_EQ(BannerFor(2.5, 2003).substr(0, firstLine.size()), firstLine);
+}
+
+TEST(TitleBanner, FormatsItsNumbersAsPrintfWould)
+{
+    const double versions[] = {1.07, 2.5, 0.07, 0, 10.5, 99.99, 1.005, 123456.78, -1.5, 0.004};
+    const int years[] = {2003, 42, 0, 12345, -5, 7};
+    for (size_t i = 0; i < std::size(versions); ++i) {
+        char version[64], year[64];
+        snprintf(version, sizeof version, "%4.2lf", versions[i]);
+        snprintf(year, sizeof year, "%4d", years[i % std::size(years)]);
+        std::string expected = std::string("To HIS Glory \"T\". Version ") + version + "\n" +
+                               RightsNoticeLeadIn + year + RightsNoticeClose + "\n\n";
+        EXPECT_EQ(BannerFor(versions[i], years[i % std::size(years)]), expected);
     }
 }
 
