@@ -7,11 +7,11 @@
 #include "util/console_stream.h"
 
 enum DrillOutcome {
-    DrillGoesOn,             // only between steps; RunDrill never returns it
-    DrillEndedByUser,        // QUIT, or a reply other than Y or y to the end-of-pass question
+    DrillGoesOn,       // only between steps; RunDrill never returns it
+    DrillEndedByUser,  // QUIT, or a reply other than Y or y to the end-of-pass question
     DrillEndedAtEndOfInput,
-    DrillInputFailed,        // the input stream holds the error
-    DrillOutputFailed,       // the output stream holds the error
+    DrillInputFailed,   // the input stream holds the error
+    DrillOutputFailed,  // the output stream holds the error
 };
 
 enum CommandOutcome {

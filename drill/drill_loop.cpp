@@ -67,8 +67,8 @@ static DrillOutcome RunOnePrompt(DrillSession *session)
     if (ReadConsoleLine(session->input, session->answer, sizeof session->answer) != LineRead)
         return ExplainMissingInput(session);
     TrimWhitespace(session->answer);
-    switch (CheckForDrillCommand(session->answer, session->folded, &session->cursor,
-                                 session->output)) {
+    switch (
+        CheckForDrillCommand(session->answer, session->folded, &session->cursor, session->output)) {
     case QuitDrill:
         return DrillEndedByUser;
     case CommandHandled:

@@ -30,8 +30,8 @@ int main()
     OutputStream output;
     SetUpInputStream(&input, StandardInput, IsInteractiveTerminal(StandardInput), InputBuffer,
                      sizeof InputBuffer);
-    SetUpOutputStream(&output, StandardOutput, IsInteractiveTerminal(StandardOutput),
-                      OutputBuffer, sizeof OutputBuffer);
+    SetUpOutputStream(&output, StandardOutput, IsInteractiveTerminal(StandardOutput), OutputBuffer,
+                      sizeof OutputBuffer);
     input.flushBeforeWait = &output;
     return FinishDrill(RunDrill(&input, &output), &input, &output);
 }

@@ -1,17 +1,37 @@
 // The seven verses, cut at their punctuation marks, each followed by its reference.
 #include "drill/verse_table.h"
 
+// The verse each row belongs to, one row a line like the other two columns.
+// clang-format off
 const char *const SegmentLabels[SegmentCount + 1] = {
-    "Lecture 1, verse 1", "Lecture 1, verse 1", "Lecture 1, verse 1", "Lecture 1, verse 1",
-    "Lecture 1, verse 2", "Lecture 1, verse 2", "Lecture 1, verse 2",
-    "Lecture 1, verse 3", "Lecture 1, verse 3", "Lecture 1, verse 3",
-    "Lecture 2, verse 1", "Lecture 2, verse 1", "Lecture 2, verse 1",
-    "Lecture 3, verse 1", "Lecture 3, verse 1", "Lecture 3, verse 1", "Lecture 3, verse 1",
-    "Lecture 4, verse 1", "Lecture 4, verse 1", "Lecture 4, verse 1", "Lecture 4, verse 1",
+    "Lecture 1, verse 1",
+    "Lecture 1, verse 1",
+    "Lecture 1, verse 1",
+    "Lecture 1, verse 1",
+    "Lecture 1, verse 2",
+    "Lecture 1, verse 2",
+    "Lecture 1, verse 2",
+    "Lecture 1, verse 3",
+    "Lecture 1, verse 3",
+    "Lecture 1, verse 3",
+    "Lecture 2, verse 1",
+    "Lecture 2, verse 1",
+    "Lecture 2, verse 1",
+    "Lecture 3, verse 1",
+    "Lecture 3, verse 1",
+    "Lecture 3, verse 1",
+    "Lecture 3, verse 1",
     "Lecture 4, verse 1",
-    "Lecture 5, verse 1", "Lecture 5, verse 1", "Lecture 5, verse 1",
+    "Lecture 4, verse 1",
+    "Lecture 4, verse 1",
+    "Lecture 4, verse 1",
+    "Lecture 4, verse 1",
+    "Lecture 5, verse 1",
+    "Lecture 5, verse 1",
+    "Lecture 5, verse 1",
     nullptr,
 };
+// clang-format on
 
 // Each description follows its label in the prompt "Type <label> <description>."
 const char *const SegmentDescriptions[SegmentCount + 1] = {

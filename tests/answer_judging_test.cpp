@@ -51,4 +51,4 @@ TEST(AnswerJudging, TheMarkerNeverOverrunsItsBuffer)
     EXPECT_STREQ(marker, "-----^\n");
 }
 
-} // namespace
+}  // namespace

@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static char outputBuffer[4096];
-    static std::vector<char> memory(16 * 1024 * 1024);
+    static std::vector<char> memory(size_t{16} * 1024 * 1024);
     std::vector<char> input(data, data + size);
     InputStream in;
     OutputStream out;

@@ -96,7 +96,7 @@ struct BadInput {
 
 TEST(Faults, BadInputGetsTheOrdinaryDialogueAndNothingIsLost)
 {
-    const size_t tenMiB = 10 * 1024 * 1024;  // 10250 pieces of 1023, then 10 characters
+    const size_t tenMiB = size_t{10} * 1024 * 1024;  // 10250 pieces of 1023, then 10 characters
     const std::string wrongAgain = Wrong(0, 0) + Prompt(0);
     const std::string fullPass = AnswersFor(0, 24);
     const std::string fullPassDialogue = Prompt(0) + DialogueFor(0, 24);
@@ -105,16 +105,18 @@ TEST(Faults, BadInputGetsTheOrdinaryDialogueAndNothingIsLost)
          Prompt(0) + Repeated(wrongAgain, 10251)},
         {"zero bytes alone", std::string("\0\0\0\n", 4), Prompt(0) + Repeated(wrongAgain, 4)},
         {"carriage returns alone", "\r\r\r", Prompt(0) + wrongAgain},
-        {"a carriage return before the answer", std::string("\r") + Answer(0), Prompt(0) + Correct + Prompt(1)},
+        {"a carriage return before the answer", std::string("\r") + Answer(0),
+         Prompt(0) + Correct + Prompt(1)},
         {"carriage returns between lines", Answer(0) + "\r\r\n",
          Prompt(0) + Correct + Prompt(1) + Wrong(1, 0) + Prompt(1)},
         {"bytes of 128 and above", "\xc3\x89\xff\x80\n", Prompt(0) + wrongAgain},
         {"control characters", "\x1b[A\x07\x08\x7f\n", Prompt(0) + wrongAgain},
         {"a letter with an accent in the answer",
-         "All scripture is given by inspiration of G\xc3\xb3" "d,\n",
+         "All scripture is given by inspiration of G\xc3\xb3"
+         "d,\n",
          Prompt(0) + Wrong(0, 42) + Prompt(0)},
-        {"input ending in the middle of a line", Answer(0) + "and is", Prompt(0) + Correct +
-         Prompt(1) + Wrong(1, 6) + Prompt(1)},
+        {"input ending in the middle of a line", Answer(0) + "and is",
+         Prompt(0) + Correct + Prompt(1) + Wrong(1, 6) + Prompt(1)},
         {"input ending in the middle of the reply", fullPass + "ye",
          fullPassDialogue + Prompt(0) + wrongAgain},
         {"input ending right after the question", fullPass, fullPassDialogue + "\n"},
@@ -129,7 +131,8 @@ TEST(Faults, BadInputGetsTheOrdinaryDialogueAndNothingIsLost)
         EXPECT_TRUE(run.output == expected)
             << c.what << "\n--- expected " << expected.size() << " bytes:\n"
             << ShowInvisible(expected.substr(0, 2000)) << "\n--- actual " << run.output.size()
-            << " bytes:\n" << ShowInvisible(run.output.substr(0, 2000));
+            << " bytes:\n"
+            << ShowInvisible(run.output.substr(0, 2000));
     }
 }
 
@@ -158,13 +161,15 @@ TEST(Faults, EndOfInputAtAnyByteEndsCleanlyWithTheStartOfTheWholeDialogue)
             shown.pop_back();
         if (length == 0 || session[length - 1] == '\n') {
             ASSERT_EQ(whole.output.compare(0, shown.size(), shown), 0)
-                << "after " << length << " bytes:\n" << ShowInvisible(run.output);
+                << "after " << length << " bytes:\n"
+                << ShowInvisible(run.output);
             atLineStart = shown;
         } else {
             ASSERT_EQ(shown.compare(0, atLineStart.size(), atLineStart), 0)
-                << "after " << length << " bytes:\n" << ShowInvisible(run.output);
+                << "after " << length << " bytes:\n"
+                << ShowInvisible(run.output);
         }
     }
 }
 
-} // namespace
+}  // namespace

@@ -13,8 +13,6 @@
 #include <unistd.h>
 #include <vector>
 
-extern char **environ;
-
 // The words of VERSE_DRILL_COMMAND, split at blanks.
 static std::vector<std::string> CommandWords()
 {
@@ -66,6 +64,7 @@ static pid_t SpawnProgram(const RunOptions &options, int toChild, int fromChild,
 {
     std::vector<std::string> words = CommandWords();
     std::vector<char *> arguments;
+    arguments.reserve(words.size() + 1);
     for (std::string &word : words)
         arguments.push_back(word.data());
     arguments.push_back(nullptr);
@@ -123,8 +122,8 @@ ProgramRun RunProgram(const std::string &input, const RunOptions &options)
     int fromChild = out[0], errorsFromChild = err[0];
     double deadline = SecondsNow() + RunDeadlineSeconds();
     while (fromChild >= 0 || errorsFromChild >= 0) {
-        pollfd watched[3] = {{fromChild, POLLIN, 0}, {errorsFromChild, POLLIN, 0},
-                             {toChild, POLLOUT, 0}};
+        pollfd watched[3] = {
+            {fromChild, POLLIN, 0}, {errorsFromChild, POLLIN, 0}, {toChild, POLLOUT, 0}};
         double left = deadline - SecondsNow();
         if (left <= 0) {
             run.timedOut = true;

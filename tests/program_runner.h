@@ -4,9 +4,9 @@
 #include <string>
 
 struct ProgramRun {
-    int exitStatus;     // -1 if it did not exit normally
-    int signal;         // the signal that ended it, or 0
-    bool timedOut;      // killed at the deadline
+    int exitStatus;  // -1 if it did not exit normally
+    int signal;      // the signal that ended it, or 0
+    bool timedOut;   // killed at the deadline
     std::string output;
     std::string errors;
 };
@@ -15,7 +15,7 @@ struct RunOptions {
     const char *inputPath = nullptr;   // standard input from this file instead of a pipe
     const char *outputPath = nullptr;  // standard output to this file instead of a pipe
     bool ignoreBrokenPipe = false;     // start it with SIGPIPE ignored
-    bool stopReadingEarly = false;      // close our end of its output after the first byte
+    bool stopReadingEarly = false;     // close our end of its output after the first byte
 };
 
 // The command under test is VERSE_DRILL_COMMAND, its words separated by blanks: the

@@ -82,4 +82,4 @@ TEST(FindStringInArrayOfStrings, ReportsEachFailedAllocationAndLeaksNothing)
     }
 }
 
-} // namespace
+}  // namespace

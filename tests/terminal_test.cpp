@@ -37,7 +37,9 @@ void StartAtTerminal(TerminalSession *session)
     session->child = forkpty(&session->master, nullptr, nullptr, &size);
     if (session->child == 0) {
         const char *program = getenv("VERSE_DRILL_COMMAND");
-        execl(program, program, static_cast<char *>(nullptr));
+        if (program == nullptr)
+            program = "verse-drill";
+        execlp(program, program, static_cast<char *>(nullptr));
         _exit(127);
     }
 }
@@ -82,8 +84,7 @@ bool WaitForText(TerminalSession *session, const std::string &text, size_t times
 
 void Type(TerminalSession *session, const std::string &keys)
 {
-    ASSERT_EQ(write(session->master, keys.data(), keys.size()),
-              static_cast<ssize_t>(keys.size()));
+    ASSERT_EQ(write(session->master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
 }
 
 // Drains the terminal until the program has gone, then returns its exit status (-1 if it
@@ -181,4 +182,4 @@ TEST(Terminal, HelpAndQuitTypedAtATerminal)
     EXPECT_EQ(session.screen, Opening() + Prompt(0) + "Help\n" + Help() + Prompt(0) + "QUIT\n");
 }
 
-} // namespace
+}  // namespace

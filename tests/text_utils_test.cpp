@@ -27,12 +27,19 @@ struct TrimCase {
 const TrimCase TrimCases[] = {
     {"", "", "", ""},
     {"word", "word", "word", "word"},
-    {"   ", "", "", ""},                                   // blanks alone
-    {" \t word\r", "word\r", " \t word", "word"},          // blanks, tab, final carriage return
-    {"\v\f\n x y \n", "x y \n", "\v\f\n x y", "x y"},      // all six white-space characters
+    {"   ", "", "", ""},                               // blanks alone
+    {" \t word\r", "word\r", " \t word", "word"},      // blanks, tab, final carriage return
+    {"\v\f\n x y \n", "x y \n", "\v\f\n x y", "x y"},  // all six white-space characters
     {"two  inner   blanks", "two  inner   blanks", "two  inner   blanks", "two  inner   blanks"},
     {"\xa0word\xa0", "\xa0word\xa0", "\xa0word\xa0", "\xa0word\xa0"},  // 160 is no white space
-    {"\x1f" "a\x1c", "\x1f" "a\x1c", "\x1f" "a\x1c", "\x1f" "a\x1c"},    // nor are other controls
+    {"\x1f"
+     "a\x1c",
+     "\x1f"
+     "a\x1c",
+     "\x1f"
+     "a\x1c",
+     "\x1f"
+     "a\x1c"},  // nor are other controls
 };
 
 TEST(Trimming, StripsOnlyTheSixWhiteSpaceCharactersAtTheEnds)
@@ -105,16 +112,23 @@ const LineCase PipedLineCases[] = {
     {"an empty line", "\n", 1024, {""}},
     {"a last line without a newline is a line", "one\ntwo", 1024, {"one", "two"}},
     {"a carriage return is kept", "a\r\n\rb\n", 1024, {"a\r", "\rb"}},
-    {"2000 characters: 1023, then 977", Long2000 + "\n", 1024,
+    {"2000 characters: 1023, then 977",
+     Long2000 + "\n",
+     1024,
      {Long2000.substr(0, 1023), Long2000.substr(1023)}},
-    {"exactly 1023 characters leave the newline for the next line", Long1023 + "\nz\n", 1024,
+    {"exactly 1023 characters leave the newline for the next line",
+     Long1023 + "\nz\n",
+     1024,
      {Long1023, "", "z"}},
-    {"1022 characters and the newline make one line", Long1022 + "\nz\n", 1024,
-     {Long1022, "z"}},
-    {"a zero byte ends the line; its rest is the next", std::string("ab\0cd\ne\n", 8), 1024,
+    {"1022 characters and the newline make one line", Long1022 + "\nz\n", 1024, {Long1022, "z"}},
+    {"a zero byte ends the line; its rest is the next",
+     std::string("ab\0cd\ne\n", 8),
+     1024,
      {"ab", "cd", "e"}},
     {"size 2 keeps one character", "xyz\n", 2, {"x", "y", "z", ""}},
-    {"bytes of 128 and above and controls are plain characters", "\x80\xff\x01\x7f\n", 1024,
+    {"bytes of 128 and above and controls are plain characters",
+     "\x80\xff\x01\x7f\n",
+     1024,
      {"\x80\xff\x01\x7f"}},
 };
 
@@ -125,11 +139,15 @@ TEST(ReadConsoleLine, FromAPipeKeepsAtMostSizeLessOneAndLeavesTheRestForTheNextL
 }
 
 const LineCase TerminalLineCases[] = {
-    {"the fetched rest of a cut line is dropped", Long2000 + "\n", 1024,
+    {"the fetched rest of a cut line is dropped",
+     Long2000 + "\n",
+     1024,
      {Long2000.substr(0, 1023)}},
     {"the rest after a zero byte is dropped", std::string("ab\0cd\n", 6), 1024, {"ab"}},
     {"an empty line", "\n", 1024, {""}},
-    {"exactly 1023 characters: the newline goes with the discard", Long1023 + "\n", 1024,
+    {"exactly 1023 characters: the newline goes with the discard",
+     Long1023 + "\n",
+     1024,
      {Long1023}},
 };
 
@@ -212,4 +230,4 @@ TEST(TitleBanner, FormatsItsNumbersAsPrintfWould)
     }
 }
 
-} // namespace
+}  // namespace

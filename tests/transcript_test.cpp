@@ -26,9 +26,10 @@ void ExpectTranscripts(const std::vector<Transcript> &transcripts)
         EXPECT_EQ(run.exitStatus, t.exitStatus) << t.what;
         EXPECT_EQ(run.errors, "") << t.what;
         std::string expected = Opening() + t.output;
-        EXPECT_EQ(run.output, expected) << t.what << "\n--- input:\n" << ShowInvisible(t.input)
-                                        << "\n--- expected:\n" << ShowInvisible(expected)
-                                        << "\n--- actual:\n" << ShowInvisible(run.output);
+        EXPECT_EQ(run.output, expected) << t.what << "\n--- input:\n"
+                                        << ShowInvisible(t.input) << "\n--- expected:\n"
+                                        << ShowInvisible(expected) << "\n--- actual:\n"
+                                        << ShowInvisible(run.output);
     }
 }
 
@@ -136,8 +137,8 @@ TEST(Transcript, CommandsInAnyCaseAndTheirLookalikes)
         {"GOTO glued to the label is an answer", "GOTOLecture 4, verse 1\n",
          Prompt(0) + Wrong(0, 0) + Prompt(0)},
         {"GOTO back to lecture 1 from lecture 4, then on to the end of the pass",
-         "goto lecture 4, verse 1\n" + AnswersFor(17, 18) + "goto Lecture 1, verse 1\n" +
-             FullPass + "n\n",
+         "goto lecture 4, verse 1\n" + AnswersFor(17, 18) + "goto Lecture 1, verse 1\n" + FullPass +
+             "n\n",
          Prompt(0) + "\n" + Prompt(17) + DialogueFor(17, 18) + "\n" + FullPassDialogue},
         {"GOTO the current verse is AGAIN", AnswersFor(0, 2) + "goto lecture 1, verse 1\n",
          Prompt(0) + DialogueFor(0, 2) + "\n" + Prompt(0)},
@@ -148,13 +149,11 @@ TEST(Transcript, EveryCommandInOneSession)
 {
     ExpectTranscripts({
         {"help, again, goto, a wrong answer, a second pass and quit",
-         Answer(0) + "HELP\n?\n" + "for correction\n" + "again\n" +
-             "goto lecture 3, verse 1\n" + "goto lecture 3 verse 1\n" + AnswersFor(13, 24) +
-             "y\n" + "Quit\n",
-         Prompt(0) + Correct + Prompt(1) + Help() + Prompt(1) + Help() + Prompt(1) +
-             Wrong(1, 0) + Prompt(1) + "\n" + Prompt(0) + "\n" + Prompt(13) +
-             NotFound("LECTURE 3 VERSE 1") + Prompt(13) + DialogueFor(13, 24) + Prompt(0) +
-             Wrong(0, 0) + Prompt(0)},
+         Answer(0) + "HELP\n?\n" + "for correction\n" + "again\n" + "goto lecture 3, verse 1\n" +
+             "goto lecture 3 verse 1\n" + AnswersFor(13, 24) + "y\n" + "Quit\n",
+         Prompt(0) + Correct + Prompt(1) + Help() + Prompt(1) + Help() + Prompt(1) + Wrong(1, 0) +
+             Prompt(1) + "\n" + Prompt(0) + "\n" + Prompt(13) + NotFound("LECTURE 3 VERSE 1") +
+             Prompt(13) + DialogueFor(13, 24) + Prompt(0) + Wrong(0, 0) + Prompt(0)},
     });
 }
 
@@ -169,4 +168,4 @@ TEST(Transcript, NoCommandIsRecognisedAtTheEndOfPassQuestion)
     });
 }
 
-} // namespace
+}  // namespace

@@ -4,26 +4,26 @@
 #include <cstddef>
 
 struct OutputStream {
-    int fileDescriptor;     // -1: flushed bytes are appended to memory
-    bool isUnbuffered;      // true at a terminal: every write goes out at once
-    char *buffer;           // pending bytes, unused when unbuffered
+    int fileDescriptor;  // -1: flushed bytes are appended to memory
+    bool isUnbuffered;   // true at a terminal: every write goes out at once
+    char *buffer;        // pending bytes, unused when unbuffered
     size_t capacity;
     size_t used;
     char *memory;           // where flushed bytes go when fileDescriptor is -1
     size_t memoryCapacity;  // a flush beyond it fails as a full device does
     size_t memoryUsed;
-    int error;              // errno of the first failed write, else 0
+    int error;  // errno of the first failed write, else 0
 };
 
 struct InputStream {
-    int fileDescriptor;     // -1: the buffer already holds all the input there is
-    bool isTerminal;        // decided once, when the stream is set up
+    int fileDescriptor;  // -1: the buffer already holds all the input there is
+    bool isTerminal;     // decided once, when the stream is set up
     char *buffer;
     size_t capacity;
-    size_t next;            // first byte no read has taken yet
-    size_t end;             // one past the last byte fetched
-    bool atEnd;             // the file or device reported end of input
-    int error;              // errno of a failed read, else 0
+    size_t next;                    // first byte no read has taken yet
+    size_t end;                     // one past the last byte fetched
+    bool atEnd;                     // the file or device reported end of input
+    int error;                      // errno of a failed read, else 0
     OutputStream *flushBeforeWait;  // written out before every fetch, if set
 };
 

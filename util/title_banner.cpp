@@ -12,7 +12,10 @@ static void FormatNumber(double value, int decimals, size_t width, char *text, s
         scale *= 10;
     bool negative = value < 0;
     double magnitude = negative ? -value : value;
-    auto scaled = static_cast<unsigned long long>(magnitude * static_cast<double>(scale) + 0.5);
+    double shifted = magnitude * static_cast<double>(scale);
+    auto scaled = static_cast<unsigned long long>(shifted);
+    if (shifted - static_cast<double>(scaled) >= 0.5)
+        ++scaled;
     char digits[48];
     size_t count = 0;
     for (int place = 0; place <= decimals || scaled > 0; ++place) {
