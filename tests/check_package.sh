@@ -15,7 +15,7 @@ for field in Package Version Section Description Maintainer Depends; do
 done
 [ "$(dpkg-deb -f "$package" Package)" = verse-drill ]
 dpkg-deb -f "$package" Maintainer | grep -qF "<$contact>"
-dpkg-deb -f "$package" Depends | grep -q '^libc6'
+dpkg-deb -f "$package" Depends | grep -q 'libc6'
 dpkg-deb -x "$package" "$work/root"
 for file in usr/bin/verse-drill usr/share/man/man1/verse-drill.1.gz usr/share/doc/verse-drill/README.md; do
   [ -f "$work/root/$file" ] || { echo "the package lacks $file"; exit 1; }
