@@ -21,16 +21,10 @@ std::string Repeated(const std::string &piece, size_t times)
     return all;
 }
 
-// One line in the failure format. A Windows C runtime describes some errors in its own
-// words (a broken pipe is an "Invalid argument" there), so only the message is compared.
+// One line in the failure format: the message, then the system's description.
 void ExpectFailureLine(const std::string &errors, const std::string &message, int error)
 {
-    if (ProgramIsForWindows()) {
-        EXPECT_EQ(errors.compare(0, message.size() + 2, message + ": "), 0) << errors;
-        EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
-    } else {
-        EXPECT_EQ(errors, message + ": " + strerror(error) + "\n");
-    }
+    EXPECT_EQ(errors, message + ": " + strerror(error) + "\n");
 }
 
 TEST(Faults, AProgramDrivingItOverPipesSeesEachPromptBeforeItMustAnswer)
@@ -65,7 +59,10 @@ TEST(Faults, ADirectoryAsStandardInputIsAReadFailure)
     ProgramRun run = RunProgram("", options);
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitStatus, 1);
-    ExpectFailureLine(run.errors, "Unable to read standard input", EISDIR);
+    if (ProgramIsForWindows())  // its C runtime calls this an invalid argument
+        ExpectFailureLine(run.errors, "Unable to read standard input", EINVAL);
+    else
+        ExpectFailureLine(run.errors, "Unable to read standard input", EISDIR);
     EXPECT_EQ(run.output, Opening() + Prompt(0));
 }
 

@@ -43,11 +43,25 @@ int RunDeadlineSeconds()
     return CommandWords().size() > 1 ? 120 : 20;  // under wine or valgrind
 }
 
-static double SecondsNow()
+double SecondsNow()
 {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+bool ReadSomeBefore(int fd, double deadline, std::string *into)
+{
+    double left = deadline - SecondsNow();
+    pollfd watched{fd, POLLIN, 0};
+    if (left <= 0 || poll(&watched, 1, static_cast<int>(left * 1000) + 1) <= 0)
+        return false;
+    char chunk[4096];
+    ssize_t count = read(fd, chunk, sizeof chunk);
+    if (count <= 0)
+        return false;
+    into->append(chunk, static_cast<size_t>(count));
+    return true;
 }
 
 // A Windows program writes CR LF for every newline; compare in the POSIX form.
@@ -58,6 +72,13 @@ static std::string FoldLineEnds(const std::string &text)
         if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
             folded += text[i];
     return folded;
+}
+
+// A pipe whose ends the spawned program does not inherit (pipe2 is not everywhere).
+static bool OpenPipe(int ends[2])
+{
+    return pipe(ends) == 0 && fcntl(ends[0], F_SETFD, FD_CLOEXEC) == 0 &&
+           fcntl(ends[1], F_SETFD, FD_CLOEXEC) == 0;
 }
 
 static pid_t SpawnProgram(const RunOptions &options, int toChild, int fromChild, int errChild)
@@ -104,7 +125,7 @@ ProgramRun RunProgram(const std::string &input, const RunOptions &options)
     signal(SIGPIPE, SIG_IGN);  // a child that stops reading must not kill the test
     ProgramRun run{-1, 0, false, "", ""};
     int in[2], out[2], err[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
+    if (!OpenPipe(in) || !OpenPipe(out) || !OpenPipe(err))
         return run;
     pid_t child = SpawnProgram(options, in[0], out[1], err[1]);
     close(in[0]);
@@ -181,7 +202,7 @@ bool StartCoprocess(Coprocess *coprocess)
 {
     signal(SIGPIPE, SIG_IGN);
     int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
+    if (!OpenPipe(in) || !OpenPipe(out))
         return false;
     coprocess->child = SpawnProgram(RunOptions(), in[0], out[1], 2);
     close(in[0]);
@@ -195,15 +216,8 @@ bool ReadUntil(Coprocess *coprocess, const std::string &text)
 {
     double deadline = SecondsNow() + RunDeadlineSeconds();
     while (coprocess->output.find(text) == std::string::npos) {
-        double left = deadline - SecondsNow();
-        pollfd watched{coprocess->fromChild, POLLIN, 0};
-        if (left <= 0 || poll(&watched, 1, static_cast<int>(left * 1000) + 1) <= 0)
+        if (!ReadSomeBefore(coprocess->fromChild, deadline, &coprocess->output))
             return false;
-        char chunk[4096];
-        ssize_t count = read(coprocess->fromChild, chunk, sizeof chunk);
-        if (count <= 0)
-            return false;
-        coprocess->output.append(chunk, static_cast<size_t>(count));
         if (ProgramIsForWindows())
             coprocess->output = FoldLineEnds(coprocess->output);
     }
@@ -228,13 +242,7 @@ int FinishCoprocess(Coprocess *coprocess)
             close(coprocess->fromChild);
             return -1;
         }
-        pollfd watched{coprocess->fromChild, POLLIN, 0};
-        if (poll(&watched, 1, 10) > 0) {
-            char chunk[4096];
-            ssize_t count = read(coprocess->fromChild, chunk, sizeof chunk);
-            if (count > 0)
-                coprocess->output.append(chunk, static_cast<size_t>(count));
-        }
+        ReadSomeBefore(coprocess->fromChild, SecondsNow() + 0.01, &coprocess->output);
     }
     close(coprocess->fromChild);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

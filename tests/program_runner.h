@@ -42,3 +42,9 @@ int FinishCoprocess(Coprocess *coprocess);
 
 // The seconds a single run may take before it counts as hanging.
 int RunDeadlineSeconds();
+
+double SecondsNow();
+
+// Appends what one read of fd brings, waiting for it until deadline (SecondsNow's clock);
+// false on timeout, at end of file or on an error.
+bool ReadSomeBefore(int fd, double deadline, std::string *into);

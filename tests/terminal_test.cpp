@@ -4,14 +4,18 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <ctime>
 #include <poll.h>
+#if defined(__APPLE__)
+#include <util.h>
+#else
 #include <pty.h>
+#endif
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/expected_dialogue.h"
+#include "tests/program_runner.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -23,13 +27,6 @@ struct TerminalSession {
     int master = -1;
     std::string screen;  // all it showed so far, CR LF folded to LF
 };
-
-double SecondsNow()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
 
 void StartAtTerminal(TerminalSession *session)
 {
@@ -47,17 +44,12 @@ void StartAtTerminal(TerminalSession *session)
 // Reads what the terminal shows for up to the time left; false at end or on timeout.
 bool ReadScreen(TerminalSession *session, double deadline)
 {
-    double left = deadline - SecondsNow();
-    pollfd watched{session->master, POLLIN, 0};
-    if (left <= 0 || poll(&watched, 1, static_cast<int>(left * 1000) + 1) <= 0)
-        return false;
-    char chunk[4096];
-    ssize_t count = read(session->master, chunk, sizeof chunk);
-    if (count <= 0)
-        return false;  // EIO once the program has closed the terminal
-    for (ssize_t i = 0; i < count; ++i)
-        if (chunk[i] != '\r')
-            session->screen += chunk[i];
+    std::string shown;
+    if (!ReadSomeBefore(session->master, deadline, &shown))
+        return false;  // EIO too, once the program has closed the terminal
+    for (char c : shown)
+        if (c != '\r')
+            session->screen += c;
     return true;
 }
 

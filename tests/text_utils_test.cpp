@@ -1,7 +1,11 @@
 // Unit tests of the console and text routines.
 #include <gtest/gtest.h>
 
+#if defined(__APPLE__)
+#include <util.h>
+#else
 #include <pty.h>
+#endif
 #include <termios.h>
 #include <unistd.h>
 #include <algorithm>

@@ -24,6 +24,10 @@ bool IsInteractiveTerminal(int fileDescriptor)
 
 long ReadFromFile(int fileDescriptor, char *buffer, size_t size)
 {
+    // Older consoles refuse reads much larger than this; a typed line is far shorter.
+    const size_t consoleChunk = 16 * 1024;
+    if (size > consoleChunk && IsInteractiveTerminal(fileDescriptor))
+        size = consoleChunk;
     unsigned int chunk = size > INT_MAX ? INT_MAX : static_cast<unsigned int>(size);
     int count = _read(fileDescriptor, buffer, chunk);
     if (count < 0 && errno == EPIPE)
@@ -35,6 +39,10 @@ long WriteToFile(int fileDescriptor, const char *bytes, size_t count)
 {
     unsigned int chunk = count > INT_MAX ? INT_MAX : static_cast<unsigned int>(count);
     int written = _write(fileDescriptor, bytes, chunk);
+    DWORD lastError = GetLastError();
+    if (written < 0 && (lastError == ERROR_NO_DATA || lastError == ERROR_BROKEN_PIPE ||
+                        lastError == ERROR_PIPE_NOT_CONNECTED))
+        errno = EPIPE;  // the C runtime calls a pipe whose reader has gone an invalid argument
     if (written == 0) {
         errno = EIO;
         return -1;
