@@ -16,7 +16,7 @@ LineReadResult ReadConsoleLine(InputStream *input, char *buffer, size_t size)
         int character = TakeNextCharacter(input);
         if (character == EndOfInput) {
             buffer[position] = '\0';
-            if (input->error != 0 || (input->flushBeforeWait && input->flushBeforeWait->error))
+            if (InputStreamFailed(input))
                 return LineReadFailed;
             if (position == 0)
                 return LineAtEndOfInput;

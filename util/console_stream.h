@@ -48,6 +48,13 @@ inline int TakeNextCharacter(InputStream *input)
     return FetchNextCharacter(input);
 }
 
+// True once a read failed, or output that had to go out before a read could not be written.
+inline bool InputStreamFailed(const InputStream *input)
+{
+    return input->error != 0 ||
+           (input->flushBeforeWait != nullptr && input->flushBeforeWait->error != 0);
+}
+
 void WriteBytes(OutputStream *output, const char *bytes, size_t count);
 void WriteText(OutputStream *output, const char *text);
 
