@@ -230,20 +230,28 @@ bool WriteToCoprocess(Coprocess *coprocess, const std::string &bytes)
            static_cast<ssize_t>(bytes.size());
 }
 
+int AwaitExit(int child, int fd, std::string *output, double deadline)
+{
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (SecondsNow() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return -1;
+        }
+        if (!ReadSomeBefore(fd, SecondsNow() + 0.05, output)) {
+            pollfd none{-1, 0, 0};
+            poll(&none, 0, 10);  // at end of file: the child is about to be reaped
+        }
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 int FinishCoprocess(Coprocess *coprocess)
 {
     close(coprocess->toChild);
-    double deadline = SecondsNow() + RunDeadlineSeconds();
-    int status = 0;
-    while (waitpid(coprocess->child, &status, WNOHANG) == 0) {
-        if (SecondsNow() > deadline) {
-            kill(coprocess->child, SIGKILL);
-            waitpid(coprocess->child, &status, 0);
-            close(coprocess->fromChild);
-            return -1;
-        }
-        ReadSomeBefore(coprocess->fromChild, SecondsNow() + 0.01, &coprocess->output);
-    }
+    int status = AwaitExit(coprocess->child, coprocess->fromChild, &coprocess->output,
+                           SecondsNow() + RunDeadlineSeconds());
     close(coprocess->fromChild);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status;
 }

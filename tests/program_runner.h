@@ -48,3 +48,7 @@ double SecondsNow();
 // Appends what one read of fd brings, waiting for it until deadline (SecondsNow's clock);
 // false on timeout, at end of file or on an error.
 bool ReadSomeBefore(int fd, double deadline, std::string *into);
+
+// Drains fd into output until child exits, and returns its exit status; -1 if it was
+// killed by a signal, or did not exit by the deadline (it is killed then).
+int AwaitExit(int child, int fd, std::string *output, double deadline);

@@ -2,16 +2,13 @@
 // a deadline; nothing sleeps and hopes.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
-#include <poll.h>
 #if defined(__APPLE__)
 #include <util.h>
 #else
 #include <pty.h>
 #endif
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/expected_dialogue.h"
@@ -83,22 +80,13 @@ void Type(TerminalSession *session, const std::string &keys)
 // did not exit in time or by itself).
 int WaitForExit(TerminalSession *session)
 {
-    double deadline = SecondsNow() + DeadlineSeconds;
-    int status = 0;
-    while (waitpid(session->child, &status, WNOHANG) == 0) {
-        if (SecondsNow() > deadline) {
-            kill(session->child, SIGKILL);
-            waitpid(session->child, &status, 0);
-            close(session->master);
-            return -1;
-        }
-        if (!ReadScreen(session, deadline)) {
-            pollfd none{-1, 0, 0};
-            poll(&none, 0, 10);  // the terminal is closed: the child is about to be reaped
-        }
-    }
+    std::string shown;
+    int status = AwaitExit(session->child, session->master, &shown, SecondsNow() + DeadlineSeconds);
     close(session->master);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    for (char c : shown)
+        if (c != '\r')
+            session->screen += c;
+    return status;
 }
 
 TEST(Terminal, TheFirstPromptIsOnTheScreenBeforeAnythingIsTyped)
