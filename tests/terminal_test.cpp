@@ -159,7 +159,10 @@ TEST(Terminal, HelpAndQuitTypedAtATerminal)
     ASSERT_TRUE(WaitForText(&session, Help() + Prompt(0))) << ShowInvisible(session.screen);
     Type(&session, "QUIT\n");
     EXPECT_EQ(WaitForExit(&session), 0);
-    EXPECT_EQ(session.screen, Opening() + Prompt(0) + "Help\n" + Help() + Prompt(0) + "QUIT\n");
+    // The echo of the last line may be lost when the program closes the terminal first.
+    std::string shown = Opening() + Prompt(0) + "Help\n" + Help() + Prompt(0);
+    EXPECT_TRUE(session.screen == shown || session.screen == shown + "QUIT\n")
+        << ShowInvisible(session.screen);
 }
 
 }  // namespace
