@@ -10,6 +10,7 @@
 #include "tests/expected_dialogue.h"
 #include "tests/program_runner.h"
 #include "tests/test_support.h"
+#include "tests/transcript_check.h"
 
 namespace {
 
@@ -85,19 +86,13 @@ TEST(Faults, ABrokenPipeKillsAsUsualAndIsAFailureWhereSigpipeIsIgnored)
     ExpectFailureLine(failed.errors, "Unable to write standard output", EPIPE);
 }
 
-struct BadInput {
-    const char *what;
-    std::string input;
-    std::string output;  // after the opening
-};
-
 TEST(Faults, BadInputGetsTheOrdinaryDialogueAndNothingIsLost)
 {
     const size_t tenMiB = size_t{10} * 1024 * 1024;  // 10250 pieces of 1023, then 10 characters
     const std::string wrongAgain = Wrong(0, 0) + Prompt(0);
     const std::string fullPass = AnswersFor(0, 24);
     const std::string fullPassDialogue = Prompt(0) + DialogueFor(0, 24);
-    const std::vector<BadInput> cases = {
+    ExpectTranscripts({
         {"one line of 10 MiB", std::string(tenMiB, 'x') + "\n",
          Prompt(0) + Repeated(wrongAgain, 10251)},
         {"zero bytes alone", std::string("\0\0\0\n", 4), Prompt(0) + Repeated(wrongAgain, 4)},
@@ -118,19 +113,7 @@ TEST(Faults, BadInputGetsTheOrdinaryDialogueAndNothingIsLost)
          fullPassDialogue + Prompt(0) + wrongAgain},
         {"input ending right after the question", fullPass, fullPassDialogue + "\n"},
         {"input ending after a command", "help", Prompt(0) + Help() + Prompt(0)},
-    };
-    for (const BadInput &c : cases) {
-        ProgramRun run = RunProgram(c.input);
-        EXPECT_FALSE(run.timedOut) << c.what;
-        EXPECT_EQ(run.exitStatus, 0) << c.what;
-        EXPECT_EQ(run.errors, "") << c.what;
-        std::string expected = Opening() + c.output;
-        EXPECT_TRUE(run.output == expected)
-            << c.what << "\n--- expected " << expected.size() << " bytes:\n"
-            << ShowInvisible(expected.substr(0, 2000)) << "\n--- actual " << run.output.size()
-            << " bytes:\n"
-            << ShowInvisible(run.output.substr(0, 2000));
-    }
+    });
 }
 
 TEST(Faults, EndOfInputAtAnyByteEndsCleanlyWithTheStartOfTheWholeDialogue)

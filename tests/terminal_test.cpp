@@ -38,15 +38,21 @@ void StartAtTerminal(TerminalSession *session)
     }
 }
 
+// Adds what the terminal showed to the screen, its CR LF pairs as newlines.
+void AddToScreen(TerminalSession *session, const std::string &shown)
+{
+    for (char c : shown)
+        if (c != '\r')
+            session->screen += c;
+}
+
 // Reads what the terminal shows for up to the time left; false at end or on timeout.
 bool ReadScreen(TerminalSession *session, double deadline)
 {
     std::string shown;
     if (!ReadSomeBefore(session->master, deadline, &shown))
         return false;  // EIO too, once the program has closed the terminal
-    for (char c : shown)
-        if (c != '\r')
-            session->screen += c;
+    AddToScreen(session, shown);
     return true;
 }
 
@@ -71,6 +77,13 @@ bool WaitForText(TerminalSession *session, const std::string &text, size_t times
     return true;
 }
 
+// Starts the program at a new terminal; false if its first prompt did not show in time.
+bool StartAtFirstPrompt(TerminalSession *session)
+{
+    StartAtTerminal(session);
+    return WaitForText(session, Prompt(0));
+}
+
 void Type(TerminalSession *session, const std::string &keys)
 {
     ASSERT_EQ(write(session->master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
@@ -83,17 +96,14 @@ int WaitForExit(TerminalSession *session)
     std::string shown;
     int status = AwaitExit(session->child, session->master, &shown, SecondsNow() + DeadlineSeconds);
     close(session->master);
-    for (char c : shown)
-        if (c != '\r')
-            session->screen += c;
+    AddToScreen(session, shown);
     return status;
 }
 
 TEST(Terminal, TheFirstPromptIsOnTheScreenBeforeAnythingIsTyped)
 {
     TerminalSession session;
-    StartAtTerminal(&session);
-    ASSERT_TRUE(WaitForText(&session, Prompt(0))) << ShowInvisible(session.screen);
+    ASSERT_TRUE(StartAtFirstPrompt(&session)) << ShowInvisible(session.screen);
     EXPECT_EQ(session.screen, Opening() + Prompt(0));
     Type(&session, "\x04");  // Ctrl-D: end of input at a prompt
     EXPECT_EQ(WaitForExit(&session), 0);
@@ -103,8 +113,7 @@ TEST(Terminal, TheFirstPromptIsOnTheScreenBeforeAnythingIsTyped)
 TEST(Terminal, PastedAnswerLinesAreReadOnePerPrompt)
 {
     TerminalSession session;
-    StartAtTerminal(&session);
-    ASSERT_TRUE(WaitForText(&session, Prompt(0)));
+    ASSERT_TRUE(StartAtFirstPrompt(&session)) << ShowInvisible(session.screen);
     Type(&session, AnswersFor(0, 2));
     ASSERT_TRUE(WaitForText(&session, Prompt(3))) << ShowInvisible(session.screen);
     EXPECT_EQ(CountOccurrences(session.screen, Correct), 3u);
@@ -116,8 +125,7 @@ TEST(Terminal, PastedAnswerLinesAreReadOnePerPrompt)
 TEST(Terminal, AfterTheReplyYesTheNextPassStartsAndTheRestOfTheReplyIsThrownAway)
 {
     TerminalSession session;
-    StartAtTerminal(&session);
-    ASSERT_TRUE(WaitForText(&session, Prompt(0)));
+    ASSERT_TRUE(StartAtFirstPrompt(&session)) << ShowInvisible(session.screen);
     Type(&session, AnswersFor(0, 24));
     ASSERT_TRUE(WaitForText(&session, Question)) << ShowInvisible(session.screen);
     size_t afterPass = session.screen.size();
@@ -138,8 +146,7 @@ TEST(Terminal, AfterTheReplyYesTheNextPassStartsAndTheRestOfTheReplyIsThrownAway
 TEST(Terminal, ATypedLineOf2000CharactersGetsOneVerdict)
 {
     TerminalSession session;
-    StartAtTerminal(&session);
-    ASSERT_TRUE(WaitForText(&session, Prompt(0)));
+    ASSERT_TRUE(StartAtFirstPrompt(&session)) << ShowInvisible(session.screen);
     Type(&session, std::string(ExpectedRows[0].text) + std::string(1955, 'x') + "\n");
     ASSERT_TRUE(WaitForText(&session, Prompt(0), 2)) << ShowInvisible(session.screen);
     Type(&session, Answer(0));
@@ -153,8 +160,7 @@ TEST(Terminal, ATypedLineOf2000CharactersGetsOneVerdict)
 TEST(Terminal, HelpAndQuitTypedAtATerminal)
 {
     TerminalSession session;
-    StartAtTerminal(&session);
-    ASSERT_TRUE(WaitForText(&session, Prompt(0)));
+    ASSERT_TRUE(StartAtFirstPrompt(&session)) << ShowInvisible(session.screen);
     Type(&session, "Help\n");
     ASSERT_TRUE(WaitForText(&session, Help() + Prompt(0))) << ShowInvisible(session.screen);
     Type(&session, "QUIT\n");

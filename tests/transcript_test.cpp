@@ -6,32 +6,9 @@
 #include <vector>
 
 #include "tests/expected_dialogue.h"
-#include "tests/program_runner.h"
-#include "tests/test_support.h"
+#include "tests/transcript_check.h"
 
 namespace {
-
-struct Transcript {
-    const char *what;
-    std::string input;
-    std::string output;  // everything after the opening banner and notices
-    int exitStatus = 0;
-};
-
-void ExpectTranscripts(const std::vector<Transcript> &transcripts)
-{
-    for (const Transcript &t : transcripts) {
-        ProgramRun run = RunProgram(t.input);
-        EXPECT_FALSE(run.timedOut) << t.what;
-        EXPECT_EQ(run.exitStatus, t.exitStatus) << t.what;
-        EXPECT_EQ(run.errors, "") << t.what;
-        std::string expected = Opening() + t.output;
-        EXPECT_EQ(run.output, expected) << t.what << "\n--- input:\n"
-                                        << ShowInvisible(t.input) << "\n--- expected:\n"
-                                        << ShowInvisible(expected) << "\n--- actual:\n"
-                                        << ShowInvisible(run.output);
-    }
-}
 
 const std::string Row0 = ExpectedRows[0].text;
 const std::string FullPass = AnswersFor(0, 24);
