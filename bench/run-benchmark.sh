@@ -9,34 +9,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 cmake --preset release > /dev/null
-cmake --build --preset release > /dev/null
+cmake --build --preset release --target verse-drill benchmark_session > /dev/null
 program=build/release/verse-drill
 
-# Each pass: every row right, but row 7 first wrong (its last three characters "xyz"),
-# then help and a goto to row 7's own verse; "y" joined to the next pass's first answer,
-# and "n" after the last pass.
-awk -v passes="$passes" -v table=drill/verse_table.cpp '
-  BEGIN {
-    while ((getline line < table) > 0) {
-      if (line ~ /^const char \*const SegmentTexts/) inside = 1
-      else if (inside && line ~ /^    "/) {
-        sub(/^    "/, "", line); sub(/",$/, "", line); gsub(/\\"/, "\"", line)
-        text[rows++] = line
-      } else if (inside && line ~ /nullptr/) inside = 0
-    }
-    for (pass = 0; pass < passes; pass++) {
-      for (row = 0; row < rows; row++) {
-        if (row == 7) {
-          print substr(text[7], 1, length(text[7]) - 3) "xyz"
-          print "help"
-          print "goto lecture 1, verse 3"
-        }
-        if (row == 0 && pass > 0) printf "y"
-        print text[row]
-      }
-    }
-    print "n"
-  }' > "$work/session"
+build/release/benchmark_session "$passes" > "$work/session"
+[ -s "$work/session" ] || { echo "no session was written" >&2; exit 1; }
 
 lines=$(wc -l < "$work/session")
 bytes_in=$(wc -c < "$work/session")

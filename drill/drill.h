@@ -4,15 +4,46 @@
 #include <cstddef>
 
 #include "drill/verse_table.h"
-#include "util/console_stream.h"
+
+struct InputStream;   // util/console_stream.h
+struct OutputStream;  // util/console_stream.h
+
+/* The loop ------------------------------------------------------------------------- */
+
+// Bytes in each of the drill loop's two line buffers; a line keeps at most one less.
+constexpr size_t LineBufferSize = 1024;
 
 enum DrillOutcome {
-    DrillGoesOn,       // only between steps; RunDrill never returns it
     DrillEndedByUser,  // QUIT, or a reply other than Y or y to the end-of-pass question
     DrillEndedAtEndOfInput,
     DrillInputFailed,   // the input stream holds the error
     DrillOutputFailed,  // the output stream holds the error
 };
+
+// Runs the whole dialogue on the given streams and says how it ended.
+DrillOutcome RunDrill(InputStream *input, OutputStream *output);
+
+/* Judging answers ------------------------------------------------------------------ */
+
+bool IsAnswerCorrect(const char *text, const char *answer);
+
+// Fills marker with a hyphen for each leading character that text and answer share,
+// then "^\n"; size must be at least the shorter string's length plus 3.
+void BuildMismatchMarker(const char *text, const char *answer, char *marker, size_t size);
+
+/* Commands ------------------------------------------------------------------------- */
+
+enum DrillCommand {
+    NoDrillCommand,  // an answer
+    QuitCommand,
+    HelpCommand,  // HELP or ?
+    AgainCommand,
+    GotoCommand,
+};
+
+// Says which command the upper-cased, trimmed line folded holds. For GOTO the argument
+// (from the sixth character on) is trimmed in place and *gotoArgument points at it.
+DrillCommand RecogniseDrillCommand(char *folded, char **gotoArgument);
 
 enum CommandOutcome {
     NotACommand,     // judge the line as an answer
@@ -20,19 +51,10 @@ enum CommandOutcome {
     QuitDrill,
 };
 
-// Runs the whole dialogue on the given streams and says how it ended.
-DrillOutcome RunDrill(InputStream *input, OutputStream *output);
-
 // Recognises and carries out a command in the trimmed answer; folded must hold
 // LineBufferSize zero bytes, and receives the upper-cased copy.
 CommandOutcome CheckForDrillCommand(const char *answer, char *folded, DrillCursor *cursor,
                                     OutputStream *output);
 
 void ShowHelp(OutputStream *output);
-void ShowHelpHint(OutputStream *output);
-
-bool IsAnswerCorrect(const char *text, const char *answer);
-
-// Fills marker with a hyphen for each leading character that text and answer share,
-// then "^\n"; size must be at least the shorter string's length plus 3.
-void BuildMismatchMarker(const char *text, const char *answer, char *marker, size_t size);
+void ShowHelpHint(OutputStream *output);  // the one line about HELP, written at start-up

@@ -3,6 +3,8 @@
 
 #include "drill/drill.h"
 #include "util/build_settings.h"
+#include "util/console_stream.h"
+#include "util/text_utils.h"
 
 static const char VerseNotFoundText[] = "ERROR:  Could not find the lecture and verse numbers";
 
@@ -25,10 +27,21 @@ void ShowHelp(OutputStream *output)
     WriteText(output, ">\n\n");
 }
 
-// GOTO, white space, then at least one more character (the line is trimmed).
-static bool IsGotoCommand(const char *folded)
+DrillCommand RecogniseDrillCommand(char *folded, char **gotoArgument)
 {
-    return strncmp(folded, "GOTO", 4) == 0 && IsWhiteSpace(folded[4]) && folded[5] != '\0';
+    if (strcmp(folded, "QUIT") == 0)
+        return QuitCommand;
+    if (strcmp(folded, "HELP") == 0 || strcmp(folded, "?") == 0)
+        return HelpCommand;
+    if (strcmp(folded, "AGAIN") == 0)
+        return AgainCommand;
+    // GOTO, white space, then at least one more character (the line is trimmed).
+    if (strncmp(folded, "GOTO", 4) == 0 && IsWhiteSpace(folded[4]) && folded[5] != '\0') {
+        *gotoArgument = folded + 5;
+        TrimWhitespace(*gotoArgument);
+        return GotoCommand;
+    }
+    return NoDrillCommand;
 }
 
 // Moves the cursor to the first row labelled label, or tells the user it is not there.
@@ -51,21 +64,21 @@ CommandOutcome CheckForDrillCommand(const char *answer, char *folded, DrillCurso
 {
     memcpy(folded, answer, strlen(answer) + 1);
     ConvertToUpperCase(folded);
-    if (strcmp(folded, "QUIT") == 0)
+    char *gotoArgument = nullptr;
+    switch (RecogniseDrillCommand(folded, &gotoArgument)) {
+    case QuitCommand:
         return QuitDrill;
-    if (strcmp(folded, "HELP") == 0 || strcmp(folded, "?") == 0) {
+    case HelpCommand:
         ShowHelp(output);
         return CommandHandled;
-    }
-    if (strcmp(folded, "AGAIN") == 0) {
+    case AgainCommand:
         MoveToFirstRowOfVerse(SegmentLabels[*cursor], cursor, output);
         return CommandHandled;
-    }
-    if (IsGotoCommand(folded)) {
-        char *argument = folded + 5;
-        TrimWhitespace(argument);
-        MoveToFirstRowOfVerse(argument, cursor, output);
+    case GotoCommand:
+        MoveToFirstRowOfVerse(gotoArgument, cursor, output);
         return CommandHandled;
+    case NoDrillCommand:
+        break;
     }
     return NotACommand;
 }

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "drill/drill.h"
+#include "util/console_stream.h"
+#include "util/text_utils.h"
 
 static const char DrillTitle[] = "Ostrevine, for Quenmark's QZ-318";
 static const double DrillVersion = 1.07;
@@ -16,7 +18,8 @@ struct DrillSession {
     char folded[LineBufferSize];
 };
 
-// Why a read yielded no line: a failure of either stream, or the plain end of input.
+// Why no more input came: the one place that tells which stream failed, if either did.
+// A failed output comes first, since the input stops when what it must show is lost.
 static DrillOutcome ExplainMissingInput(const DrillSession *session)
 {
     if (session->output->error != 0)
@@ -57,51 +60,59 @@ static void JudgeAnswer(DrillSession *session)
     WriteText(output, "\"\nTry again!\n\n");
 }
 
-static DrillOutcome RunOnePrompt(DrillSession *session)
+// Each step returns true while the drill goes on, and otherwise sets how it ended.
+static bool RunOnePrompt(DrillSession *session, DrillOutcome *ending)
 {
     memset(session->answer, 0, sizeof session->answer);
     memset(session->folded, 0, sizeof session->folded);
     WritePrompt(session);
-    if (session->output->error != 0)
-        return DrillOutputFailed;  // nobody sees the drill any more
-    if (ReadConsoleLine(session->input, session->answer, sizeof session->answer) != LineRead)
-        return ExplainMissingInput(session);
+    if (session->output->error != 0) {
+        *ending = DrillOutputFailed;  // nobody sees the drill any more
+        return false;
+    }
+    if (ReadConsoleLine(session->input, session->answer, sizeof session->answer) != LineRead) {
+        *ending = ExplainMissingInput(session);
+        return false;
+    }
     TrimWhitespace(session->answer);
     switch (
         CheckForDrillCommand(session->answer, session->folded, &session->cursor, session->output)) {
     case QuitDrill:
-        return DrillEndedByUser;
+        *ending = DrillEndedByUser;
+        return false;
     case CommandHandled:
-        return DrillGoesOn;
+        return true;
     case NotACommand:
         break;
     }
     JudgeAnswer(session);
-    return DrillGoesOn;
+    return true;
 }
 
 // Only the reply's first character counts; the rest of its line is left in the stream.
-static DrillOutcome AskToGoAgain(DrillSession *session)
+static bool AskToGoAgain(DrillSession *session, DrillOutcome *ending)
 {
     WriteText(session->output, "\nWant to try again(Y/N)? ");
     DiscardConsoleTypeAhead(session->input);
     int reply = TakeNextCharacter(session->input);
     if (reply == EndOfInput) {
         WriteText(session->output, "\n");  // leave the terminal on a fresh line
-        return ExplainMissingInput(session);
+        *ending = ExplainMissingInput(session);
+        return false;
     }
-    return reply == 'Y' || reply == 'y' ? DrillGoesOn : DrillEndedByUser;
+    if (reply == 'Y' || reply == 'y')
+        return true;
+    *ending = DrillEndedByUser;
+    return false;
 }
 
-static DrillOutcome RunOnePass(DrillSession *session)
+static bool RunOnePass(DrillSession *session, DrillOutcome *ending)
 {
     session->cursor = 0;
-    while (SegmentLabels[session->cursor] != nullptr) {
-        DrillOutcome outcome = RunOnePrompt(session);
-        if (outcome != DrillGoesOn)
-            return outcome;
-    }
-    return AskToGoAgain(session);
+    while (SegmentLabels[session->cursor] != nullptr)
+        if (!RunOnePrompt(session, ending))
+            return false;
+    return AskToGoAgain(session, ending);
 }
 
 DrillOutcome RunDrill(InputStream *input, OutputStream *output)
@@ -112,9 +123,9 @@ DrillOutcome RunDrill(InputStream *input, OutputStream *output)
     PrintTitleBanner(output, DrillTitle, DrillVersion, DrillYear);
     WriteText(output, "All scripture must be typed in its proper cases!\n\n");
     ShowHelpHint(output);
-    DrillOutcome outcome;
-    do
-        outcome = RunOnePass(&session);
-    while (outcome == DrillGoesOn);
-    return outcome;
+    DrillOutcome ending = DrillEndedByUser;
+    while (RunOnePass(&session, &ending)) {
+        // another pass, after a reply of Y or y
+    }
+    return ending;
 }

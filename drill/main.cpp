@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "drill/drill.h"
+#include "util/console_stream.h"
 #include "util/platform.h"
 
 static char InputBuffer[64 * 1024];
@@ -28,10 +29,9 @@ int main()
     PrepareStandardStreams();
     InputStream input;
     OutputStream output;
-    SetUpInputStream(&input, StandardInput, IsInteractiveTerminal(StandardInput), InputBuffer,
-                     sizeof InputBuffer);
     SetUpOutputStream(&output, StandardOutput, IsInteractiveTerminal(StandardOutput), OutputBuffer,
                       sizeof OutputBuffer);
-    input.flushBeforeWait = &output;
+    SetUpInputStream(&input, StandardInput, IsInteractiveTerminal(StandardInput), InputBuffer,
+                     sizeof InputBuffer, &output);
     return FinishDrill(RunDrill(&input, &output), &input, &output);
 }

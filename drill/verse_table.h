@@ -3,13 +3,8 @@
 
 #include <cstddef>
 
-#include "util/text_utils.h"
-
 // The index of the current row, the same in all three columns; the null row ends a pass.
 using DrillCursor = size_t;
-
-// Bytes in each of the drill's two line buffers; a line keeps at most one less.
-constexpr size_t LineBufferSize = 1024;
 
 constexpr size_t SegmentCount = 25;
 

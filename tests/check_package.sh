@@ -20,5 +20,5 @@ dpkg-deb -x "$package" "$work/root"
 for file in usr/bin/verse-drill usr/share/man/man1/verse-drill.1.gz usr/share/doc/verse-drill/README.md; do
   [ -f "$work/root/$file" ] || { echo "the package lacks $file"; exit 1; }
 done
-VERSE_DRILL_COMMAND="$work/root/usr/bin/verse-drill" \
+VERSE_DRILL_PROGRAM="$work/root/usr/bin/verse-drill" \
   "$transcripts" --gtest_filter=Transcript.EveryCommandInOneSession

@@ -78,8 +78,11 @@ TEST(DrillDialogue, StopsAtTheFirstFailedWriteInsteadOfDrillingOnUnseen)
         typed += "wrong\n";
     InProcessRun run = RunDrillInProcess(typed, 1000);
     EXPECT_EQ(run.outcome, DrillOutputFailed);
-    EXPECT_EQ(run.output.size(), 1000u);
-    EXPECT_EQ(run.output.substr(0, Opening().size()), Opening());
+    // What fitted is kept whole: the dialogue up to the piece that did not fit.
+    std::string dialogue = RunDrillInProcess(typed.substr(0, 60)).output;
+    EXPECT_LE(run.output.size(), 1000u);
+    EXPECT_GT(run.output.size(), 1000u - Wrong(0, 0).size());
+    EXPECT_EQ(dialogue.compare(0, run.output.size(), run.output), 0) << ShowInvisible(run.output);
     EXPECT_LT(run.inputTaken, 100 * 6u);
 }
 

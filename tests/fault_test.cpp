@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/expected_dialogue.h"
-#include "tests/program_runner.h"
+#include "tests/child_process.h"
 #include "tests/test_support.h"
 #include "tests/transcript_check.h"
 
@@ -30,60 +30,60 @@ void ExpectFailureLine(const std::string &errors, const std::string &message, in
 
 TEST(Faults, AProgramDrivingItOverPipesSeesEachPromptBeforeItMustAnswer)
 {
-    Coprocess drill;
-    ASSERT_TRUE(StartCoprocess(&drill));
-    ASSERT_TRUE(ReadUntil(&drill, Prompt(0))) << ShowInvisible(drill.output);
-    ASSERT_TRUE(WriteToCoprocess(&drill, Answer(0)));
-    ASSERT_TRUE(ReadUntil(&drill, Prompt(1))) << ShowInvisible(drill.output);
-    ASSERT_TRUE(WriteToCoprocess(&drill, "wrong\n"));
-    ASSERT_TRUE(ReadUntil(&drill, Wrong(1, 0) + Prompt(1))) << ShowInvisible(drill.output);
-    ASSERT_TRUE(WriteToCoprocess(&drill, "quit\n"));
-    EXPECT_EQ(FinishCoprocess(&drill), 0);
-    EXPECT_EQ(drill.output, Opening() + Prompt(0) + Correct + Prompt(1) + Wrong(1, 0) + Prompt(1));
+    ChildProcess drill;
+    ASSERT_TRUE(StartChild(&drill)) << drill.startFailure;
+    ASSERT_TRUE(WaitForShown(&drill, Prompt(0))) << ShowInvisible(drill.shown);
+    ASSERT_TRUE(SendToChild(&drill, Answer(0)));
+    ASSERT_TRUE(WaitForShown(&drill, Prompt(1))) << ShowInvisible(drill.shown);
+    ASSERT_TRUE(SendToChild(&drill, "wrong\n"));
+    ASSERT_TRUE(WaitForShown(&drill, Wrong(1, 0) + Prompt(1))) << ShowInvisible(drill.shown);
+    FinishChild(&drill, "quit\n");
+    EXPECT_EQ(drill.exitStatus, 0);
+    EXPECT_EQ(drill.shown, Opening() + Prompt(0) + Correct + Prompt(1) + Wrong(1, 0) + Prompt(1));
 }
 
 TEST(Faults, AFullDiskIsAFailureNotASuccess)
 {
     for (const std::string &input : {std::string(""), Answer(0) + "quit\n", Answer(0)}) {
-        RunOptions options;
+        ChildOptions options;
         options.outputPath = "/dev/full";
-        ProgramRun run = RunProgram(input, options);
+        ChildProcess run = RunProgram(input, options);
         EXPECT_EQ(run.exitStatus, 1) << ShowInvisible(input);
-        ExpectFailureLine(run.errors, "Unable to write standard output", ENOSPC);
+        ExpectFailureLine(run.errorText, "Unable to write standard output", ENOSPC);
     }
 }
 
 TEST(Faults, ADirectoryAsStandardInputIsAReadFailure)
 {
-    RunOptions options;
+    ChildOptions options;
     options.inputPath = "/";
-    ProgramRun run = RunProgram("", options);
+    ChildProcess run = RunProgram("", options);
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitStatus, 1);
     if (ProgramIsForWindows())  // its C runtime calls this an invalid argument
-        ExpectFailureLine(run.errors, "Unable to read standard input", EINVAL);
+        ExpectFailureLine(run.errorText, "Unable to read standard input", EINVAL);
     else
-        ExpectFailureLine(run.errors, "Unable to read standard input", EISDIR);
-    EXPECT_EQ(run.output, Opening() + Prompt(0));
+        ExpectFailureLine(run.errorText, "Unable to read standard input", EISDIR);
+    EXPECT_EQ(run.shown, Opening() + Prompt(0));
 }
 
 TEST(Faults, ABrokenPipeKillsAsUsualAndIsAFailureWhereSigpipeIsIgnored)
 {
     // Far more output than a pipe holds, read no further than its first block.
     std::string input = Repeated("wrong\n", 100000);
-    RunOptions options;
+    ChildOptions options;
     options.stopReadingEarly = true;
     if (!ProgramIsForWindows()) {  // Windows has no SIGPIPE: a broken pipe is a failed write
-        ProgramRun killed = RunProgram(input, options);
+        ChildProcess killed = RunProgram(input, options);
         EXPECT_EQ(killed.signal, SIGPIPE);
-        EXPECT_EQ(killed.errors, "");
+        EXPECT_EQ(killed.errorText, "");
     }
 
     options.ignoreBrokenPipe = true;
-    ProgramRun failed = RunProgram(input, options);
+    ChildProcess failed = RunProgram(input, options);
     EXPECT_FALSE(failed.timedOut);
     EXPECT_EQ(failed.exitStatus, 1);
-    ExpectFailureLine(failed.errors, "Unable to write standard output", EPIPE);
+    ExpectFailureLine(failed.errorText, "Unable to write standard output", EPIPE);
 }
 
 TEST(Faults, BadInputGetsTheOrdinaryDialogueAndNothingIsLost)
@@ -116,25 +116,25 @@ TEST(Faults, BadInputGetsTheOrdinaryDialogueAndNothingIsLost)
     });
 }
 
+const std::string EveryCommandSession =
+    Answer(0) + "  help\n?\n" + "All scripture\n" + Answer(1) + "again\n" +
+    "GOTO lecture 4, verse 1\n" + AnswersFor(17, 21) + "goto lecture 9, verse 9\n" +
+    "goto lecture 1, verse 1\n" + AnswersFor(0, 24) + "y" + Answer(0) + "QUIT\n";
+
 TEST(Faults, EndOfInputAtAnyByteEndsCleanlyWithTheStartOfTheWholeDialogue)
 {
-    const std::string session = Answer(0) + "  help\n?\n" + "All scripture\n" + Answer(1) +
-                                "again\n" + "GOTO lecture 4, verse 1\n" + AnswersFor(17, 21) +
-                                "goto lecture 9, verse 9\n" + "goto lecture 1, verse 1\n" +
-                                AnswersFor(0, 24) + "y" + Answer(0) + "QUIT\n";
-    ProgramRun whole = RunProgram(session);
-    ASSERT_EQ(whole.exitStatus, 0);
-    ASSERT_EQ(whole.output.find(Help()) == std::string::npos, false);
+    const std::string &session = EveryCommandSession;
+    InProcessRun whole = RunDrillInProcess(session);
+    ASSERT_EQ(whole.outcome, DrillEndedByUser);
+    ASSERT_NE(whole.output.find(Help()), std::string::npos);
     // Cut at a line's end, the dialogue is the start of the whole one (but for the fresh
     // line written at the question); cut inside a line, it goes on from the dialogue of
     // the cut at that line's start with the verdict on the part typed.
     std::string atLineStart;
-    size_t step = ProgramIsForWindows() ? 61 : 1;  // a Windows start is slow under wine
-    for (size_t length = 0; length <= session.size(); length += step) {
-        ProgramRun run = RunProgram(session.substr(0, length));
-        ASSERT_FALSE(run.timedOut) << "after " << length << " bytes";
-        ASSERT_EQ(run.exitStatus, 0) << "after " << length << " bytes";
-        ASSERT_EQ(run.errors, "") << "after " << length << " bytes";
+    for (size_t length = 0; length <= session.size(); ++length) {
+        InProcessRun run = RunDrillInProcess(session.substr(0, length));
+        ASSERT_TRUE(run.outcome == DrillEndedAtEndOfInput || run.outcome == DrillEndedByUser)
+            << "after " << length << " bytes";
         std::string shown = run.output;
         if (shown.size() >= Question.size() + 1 &&
             shown.compare(shown.size() - Question.size() - 1, Question.size(), Question) == 0)
@@ -149,6 +149,21 @@ TEST(Faults, EndOfInputAtAnyByteEndsCleanlyWithTheStartOfTheWholeDialogue)
                 << "after " << length << " bytes:\n"
                 << ShowInvisible(run.output);
         }
+    }
+}
+
+TEST(Faults, TheProgramCutAtASpreadOfBytesWritesWhatTheDrillWritesInProcess)
+{
+    const std::string &session = EveryCommandSession;
+    const size_t step = ProgramIsForWindows() ? 61 : 17;  // a Windows start is slow under wine
+    for (size_t length = 0; length <= session.size(); length += step) {
+        std::string cut = session.substr(0, length);
+        ChildProcess run = RunProgram(cut);
+        ASSERT_EQ(run.startFailure, "");
+        ASSERT_FALSE(run.timedOut) << "after " << length << " bytes";
+        ASSERT_EQ(run.exitStatus, 0) << "after " << length << " bytes";
+        ASSERT_EQ(run.errorText, "") << "after " << length << " bytes";
+        ASSERT_EQ(run.shown, RunDrillInProcess(cut).output) << "after " << length << " bytes";
     }
 }
 

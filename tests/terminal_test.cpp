@@ -1,174 +1,97 @@
-// verse-drill at a real pseudo-terminal, for what only a terminal shows. Every wait has
-// a deadline; nothing sleeps and hopes.
+// verse-drill at a real pseudo-terminal, for what only a terminal shows. Each case is a
+// table row: keys typed, each followed by the text awaited on the screen (with a deadline;
+// nothing sleeps and hopes), then the exit status and the whole screen.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#if defined(__APPLE__)
-#include <util.h>
-#else
-#include <pty.h>
-#endif
 #include <string>
-#include <unistd.h>
+#include <vector>
 
+#include "tests/child_process.h"
 #include "tests/expected_dialogue.h"
-#include "tests/program_runner.h"
 #include "tests/test_support.h"
 
 namespace {
 
-const int DeadlineSeconds = 20;
-
-struct TerminalSession {
-    pid_t child = -1;
-    int master = -1;
-    std::string screen;  // all it showed so far, CR LF folded to LF
+struct TerminalStep {
+    std::string typed;
+    std::string awaited;  // shown after the keys were typed; empty: the program ends
 };
 
-void StartAtTerminal(TerminalSession *session)
-{
-    winsize size{24, 80, 0, 0};
-    session->child = forkpty(&session->master, nullptr, nullptr, &size);
-    if (session->child == 0) {
-        const char *program = getenv("VERSE_DRILL_COMMAND");
-        if (program == nullptr)
-            program = "verse-drill";
-        execlp(program, program, static_cast<char *>(nullptr));
-        _exit(127);
-    }
-}
+struct TextCount {
+    std::string text;
+    size_t times;  // on the whole screen
+};
 
-// Adds what the terminal showed to the screen, its CR LF pairs as newlines.
-void AddToScreen(TerminalSession *session, const std::string &shown)
-{
-    for (char c : shown)
-        if (c != '\r')
-            session->screen += c;
-}
+struct TerminalCase {
+    const char *what;
+    std::vector<TerminalStep> steps;
+    std::vector<std::string> screens;  // the whole screen, one of these; none: not compared
+    std::vector<TextCount> counts;
+};
 
-// Reads what the terminal shows for up to the time left; false at end or on timeout.
-bool ReadScreen(TerminalSession *session, double deadline)
-{
-    std::string shown;
-    if (!ReadSomeBefore(session->master, deadline, &shown))
-        return false;  // EIO too, once the program has closed the terminal
-    AddToScreen(session, shown);
-    return true;
-}
+const std::string Row0 = ExpectedRows[0].text;
+const std::string HelpScreen = Opening() + Prompt(0) + "Help\n" + Help() + Prompt(0);
 
-size_t CountOccurrences(const std::string &screen, const std::string &text)
-{
-    size_t count = 0;
-    for (size_t at = screen.find(text); at != std::string::npos; at = screen.find(text, at + 1))
-        ++count;
-    return count;
-}
-
-// Waits until the screen shows text at least times times. The echo of lines typed ahead
-// may fall between the pieces of the program's output, so a wait that follows typing
-// ahead looks only at what came after it (from).
-bool WaitForText(TerminalSession *session, const std::string &text, size_t times = 1,
-                 size_t from = 0)
-{
-    double deadline = SecondsNow() + DeadlineSeconds;
-    while (CountOccurrences(session->screen.substr(from), text) < times)
-        if (!ReadScreen(session, deadline))
-            return false;
-    return true;
-}
-
-// Starts the program at a new terminal; false if its first prompt did not show in time.
-bool StartAtFirstPrompt(TerminalSession *session)
-{
-    StartAtTerminal(session);
-    return WaitForText(session, Prompt(0));
-}
-
-void Type(TerminalSession *session, const std::string &keys)
-{
-    ASSERT_EQ(write(session->master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-}
-
-// Drains the terminal until the program has gone, then returns its exit status (-1 if it
-// did not exit in time or by itself).
-int WaitForExit(TerminalSession *session)
-{
-    std::string shown;
-    int status = AwaitExit(session->child, session->master, &shown, SecondsNow() + DeadlineSeconds);
-    close(session->master);
-    AddToScreen(session, shown);
-    return status;
-}
-
-TEST(Terminal, TheFirstPromptIsOnTheScreenBeforeAnythingIsTyped)
-{
-    TerminalSession session;
-    ASSERT_TRUE(StartAtFirstPrompt(&session)) << ShowInvisible(session.screen);
-    EXPECT_EQ(session.screen, Opening() + Prompt(0));
-    Type(&session, "\x04");  // Ctrl-D: end of input at a prompt
-    EXPECT_EQ(WaitForExit(&session), 0);
-    EXPECT_EQ(session.screen, Opening() + Prompt(0));
-}
-
-TEST(Terminal, PastedAnswerLinesAreReadOnePerPrompt)
-{
-    TerminalSession session;
-    ASSERT_TRUE(StartAtFirstPrompt(&session)) << ShowInvisible(session.screen);
-    Type(&session, AnswersFor(0, 2));
-    ASSERT_TRUE(WaitForText(&session, Prompt(3))) << ShowInvisible(session.screen);
-    EXPECT_EQ(CountOccurrences(session.screen, Correct), 3u);
-    EXPECT_EQ(CountOccurrences(session.screen, "Incorrect!"), 0u);
-    Type(&session, "quit\n");
-    EXPECT_EQ(WaitForExit(&session), 0);
-}
-
-TEST(Terminal, AfterTheReplyYesTheNextPassStartsAndTheRestOfTheReplyIsThrownAway)
-{
-    TerminalSession session;
-    ASSERT_TRUE(StartAtFirstPrompt(&session)) << ShowInvisible(session.screen);
-    Type(&session, AnswersFor(0, 24));
-    ASSERT_TRUE(WaitForText(&session, Question)) << ShowInvisible(session.screen);
-    size_t afterPass = session.screen.size();
-    Type(&session, "yes\n");
-    ASSERT_TRUE(WaitForText(&session, "yes\n" + Prompt(0), 1, afterPass))
-        << ShowInvisible(session.screen);
-    Type(&session, Answer(0));
-    ASSERT_TRUE(WaitForText(&session, Answer(0) + Correct + Prompt(1), 1, afterPass))
-        << ShowInvisible(session.screen);
-    EXPECT_EQ(CountOccurrences(session.screen, "Incorrect!"), 0u);
-    EXPECT_EQ(CountOccurrences(session.screen, Opening()), 1u);
-    Type(&session, "n\n");  // an answer, not a reply
-    ASSERT_TRUE(WaitForText(&session, "Incorrect!"));
-    Type(&session, "\x04");
-    EXPECT_EQ(WaitForExit(&session), 0);
-}
-
-TEST(Terminal, ATypedLineOf2000CharactersGetsOneVerdict)
-{
-    TerminalSession session;
-    ASSERT_TRUE(StartAtFirstPrompt(&session)) << ShowInvisible(session.screen);
-    Type(&session, std::string(ExpectedRows[0].text) + std::string(1955, 'x') + "\n");
-    ASSERT_TRUE(WaitForText(&session, Prompt(0), 2)) << ShowInvisible(session.screen);
-    Type(&session, Answer(0));
-    ASSERT_TRUE(WaitForText(&session, Prompt(1))) << ShowInvisible(session.screen);
-    EXPECT_EQ(CountOccurrences(session.screen, Wrong(0, 45)), 1u);
-    EXPECT_EQ(CountOccurrences(session.screen, "Incorrect!"), 1u);
-    Type(&session, "\x04");
-    EXPECT_EQ(WaitForExit(&session), 0);
-}
-
-TEST(Terminal, HelpAndQuitTypedAtATerminal)
-{
-    TerminalSession session;
-    ASSERT_TRUE(StartAtFirstPrompt(&session)) << ShowInvisible(session.screen);
-    Type(&session, "Help\n");
-    ASSERT_TRUE(WaitForText(&session, Help() + Prompt(0))) << ShowInvisible(session.screen);
-    Type(&session, "QUIT\n");
-    EXPECT_EQ(WaitForExit(&session), 0);
+const TerminalCase TerminalCases[] = {
+    {"the first prompt is on the screen before anything is typed; Ctrl-D ends",
+     {{"", Prompt(0)}, {"\x04", ""}},
+     {Opening() + Prompt(0)},
+     {}},
+    {"pasted answer lines are read one per prompt",
+     {{"", Prompt(0)}, {AnswersFor(0, 2), Prompt(3)}, {"quit\n", ""}},
+     {},
+     {{Correct, 3}, {"Incorrect!", 0}}},
+    {"after the reply yes the next pass starts and the rest of the reply is thrown away",
+     {{"", Prompt(0)},
+      {AnswersFor(0, 24), Question},
+      {"yes\n", "yes\n" + Prompt(0)},
+      {Answer(0), Answer(0) + Correct + Prompt(1)},
+      {"n\n", "Incorrect!"},  // an answer now, not a reply
+      {"\x04", ""}},
+     {},
+     {{"Incorrect!", 1}, {Opening(), 1}}},
+    {"a typed line of 2000 characters gets one verdict",
+     {{"", Prompt(0)},
+      {Row0 + std::string(1955, 'x') + "\n", Wrong(0, 45) + Prompt(0)},
+      {Answer(0), Correct + Prompt(1)},
+      {"\x04", ""}},
+     {},
+     {{"Incorrect!", 1}}},
     // The echo of the last line may be lost when the program closes the terminal first.
-    std::string shown = Opening() + Prompt(0) + "Help\n" + Help() + Prompt(0);
-    EXPECT_TRUE(session.screen == shown || session.screen == shown + "QUIT\n")
-        << ShowInvisible(session.screen);
+    {"help and quit typed at a terminal",
+     {{"", Prompt(0)}, {"Help\n", Help() + Prompt(0)}, {"QUIT\n", ""}},
+     {HelpScreen, HelpScreen + "QUIT\n"},
+     {}},
+};
+
+TEST(Terminal, TypedSessionsShowTheirDialogue)
+{
+    for (const TerminalCase &c : TerminalCases) {
+        ChildOptions options;
+        options.atTerminal = true;
+        ChildProcess drill;
+        ASSERT_TRUE(StartChild(&drill, options)) << drill.startFailure;
+        for (const TerminalStep &step : c.steps) {
+            size_t before = drill.shown.size();
+            ASSERT_TRUE(SendToChild(&drill, step.typed)) << c.what;
+            if (step.awaited.empty())
+                continue;
+            ASSERT_TRUE(WaitForShown(&drill, step.awaited, before))
+                << c.what << ": awaiting\n"
+                << ShowInvisible(step.awaited) << "\n--- on the screen:\n"
+                << ShowInvisible(drill.shown);
+        }
+        FinishChild(&drill);
+        EXPECT_FALSE(drill.timedOut) << c.what;
+        EXPECT_EQ(drill.exitStatus, 0) << c.what;
+        bool matches = c.screens.empty();
+        for (const std::string &screen : c.screens)
+            matches = matches || drill.shown == screen;
+        EXPECT_TRUE(matches) << c.what << ":\n" << ShowInvisible(drill.shown);
+        for (const TextCount &count : c.counts)
+            EXPECT_EQ(CountOccurrences(drill.shown, count.text), count.times)
+                << c.what << ": " << ShowInvisible(count.text);
+    }
 }
 
 }  // namespace

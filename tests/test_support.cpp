@@ -2,8 +2,11 @@
 #include "tests/test_support.h"
 
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 #include <vector>
+
+#include "tests/memory_streams.h"
 
 std::string ShowInvisible(const std::string &bytes)
 {
@@ -51,15 +54,16 @@ std::string EndCapturingStandardError()
 
 InProcessRun RunDrillInProcess(const std::string &input, size_t outputRoom)
 {
+    // No line of input brings more than a help text and a prompt, nor a byte more than
+    // a wrong answer's verdict and a prompt.
+    if (outputRoom == 0)
+        outputRoom = 64 * 1024 + 512 * input.size();
     std::vector<char> inputBytes(input.begin(), input.end());
-    std::vector<char> outputBuffer(4096);
-    std::vector<char> memory(outputRoom);
+    auto output = std::make_unique_for_overwrite<char[]>(outputRoom);
     InputStream in;
     OutputStream out;
     SetUpMemoryInputStream(&in, inputBytes.data(), inputBytes.size());
-    SetUpMemoryOutputStream(&out, outputBuffer.data(), outputBuffer.size(), memory.data(),
-                            memory.size());
+    SetUpMemoryOutputStream(&out, output.get(), outputRoom);
     DrillOutcome outcome = RunDrill(&in, &out);
-    FlushOutput(&out);
-    return {outcome, std::string(memory.data(), out.memoryUsed), in.next};
+    return {outcome, std::string(output.get(), out.used), in.next};
 }

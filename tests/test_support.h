@@ -17,5 +17,6 @@ struct InProcessRun {
     size_t inputTaken;  // bytes of the input the drill read
 };
 
-// Runs the whole dialogue on input held in memory; outputRoom caps what may be written.
-InProcessRun RunDrillInProcess(const std::string &input, size_t outputRoom = 64 * 1024 * 1024);
+// Runs the whole dialogue on input held in memory. outputRoom caps what may be written; by
+// default it is ample for the input (0).
+InProcessRun RunDrillInProcess(const std::string &input, size_t outputRoom = 0);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/memory_streams.h"
 #include "tests/test_support.h"
 #include "util/build_settings.h"
 #include "util/text_utils.h"
@@ -169,7 +170,7 @@ TEST(ReadConsoleLine, AtATerminalDropsOnlyWhatTheStreamFetchedOfTheLine)
         ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
         std::vector<char> storage(4096);
         InputStream stream;
-        SetUpInputStream(&stream, slave, true, storage.data(), storage.size());
+        SetUpInputStream(&stream, slave, true, storage.data(), storage.size(), nullptr);
         std::vector<char> buffer(c.size);
         std::vector<std::string> lines;
         for (size_t i = 0; i <= c.lines.size(); ++i) {
@@ -191,12 +192,12 @@ TEST(ReadConsoleLine, ReportsAFailedReadApartFromEndOfInput)
     close(pipeEnds[1]);
     char storage[64];
     InputStream stream;
-    SetUpInputStream(&stream, pipeEnds[0], false, storage, sizeof storage);
+    SetUpInputStream(&stream, pipeEnds[0], false, storage, sizeof storage, nullptr);
     char buffer[16];
     EXPECT_EQ(ReadConsoleLine(&stream, buffer, sizeof buffer), LineAtEndOfInput);
     close(pipeEnds[0]);
 
-    SetUpInputStream(&stream, pipeEnds[0], false, storage, sizeof storage);  // now closed
+    SetUpInputStream(&stream, pipeEnds[0], false, storage, sizeof storage, nullptr);  // now closed
     EXPECT_EQ(ReadConsoleLine(&stream, buffer, sizeof buffer), LineReadFailed);
     EXPECT_EQ(stream.error, EBADF);
     EXPECT_STREQ(buffer, "");
@@ -204,12 +205,12 @@ TEST(ReadConsoleLine, ReportsAFailedReadApartFromEndOfInput)
 
 std::string BannerFor(double version, int year)
 {
-    char buffer[256], memory[256];
+    char buffer[256];
     OutputStream output;
-    SetUpMemoryOutputStream(&output, buffer, sizeof buffer, memory, sizeof memory);
+    SetUpMemoryOutputStream(&output, buffer, sizeof buffer);
     PrintTitleBanner(&output, "T", version, year);
-    EXPECT_TRUE(FlushOutput(&output));
-    return std::string(memory, output.memoryUsed);
+    EXPECT_EQ(output.error, 0);
+    return std::string(buffer, output.used);
 }
 
 TEST(TitleBanner, IsTwoLinesAndAnEmptyOne)

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/child_process.h"
 #include "tests/expected_dialogue.h"
-#include "tests/program_runner.h"
 #include "tests/test_support.h"
 
 // A window of the bytes from offset on, short enough to read even for megabytes of output.
@@ -17,21 +17,22 @@ static std::string ShowFrom(const std::string &bytes, size_t offset)
 void ExpectTranscripts(const std::vector<Transcript> &transcripts)
 {
     for (const Transcript &t : transcripts) {
-        ProgramRun run = RunProgram(t.input);
+        ChildProcess run = RunProgram(t.input);
+        ASSERT_EQ(run.startFailure, "") << t.what;
         EXPECT_FALSE(run.timedOut) << t.what;
         EXPECT_EQ(run.exitStatus, t.exitStatus) << t.what;
-        EXPECT_EQ(run.errors, "") << t.what;
+        EXPECT_EQ(run.errorText, "") << t.what;
         std::string expected = Opening() + t.output;
         size_t differs = 0;
-        while (differs < expected.size() && differs < run.output.size() &&
-               expected[differs] == run.output[differs])
+        while (differs < expected.size() && differs < run.shown.size() &&
+               expected[differs] == run.shown[differs])
             ++differs;
-        EXPECT_TRUE(run.output == expected)
+        EXPECT_TRUE(run.shown == expected)
             << t.what << "\n--- input (" << t.input.size() << " bytes):\n"
             << ShowFrom(t.input, 0) << "\n--- expected " << expected.size() << " bytes, from byte "
             << differs << ":\n"
-            << ShowFrom(expected, differs) << "\n--- actual " << run.output.size()
+            << ShowFrom(expected, differs) << "\n--- actual " << run.shown.size()
             << " bytes, from byte " << differs << ":\n"
-            << ShowFrom(run.output, differs);
+            << ShowFrom(run.shown, differs);
     }
 }

@@ -1,4 +1,5 @@
 // Reading the console one line at a time into a fixed buffer.
+#include "util/console_stream.h"
 #include "util/text_utils.h"
 
 void DiscardConsoleTypeAhead(InputStream *input)
@@ -16,7 +17,7 @@ LineReadResult ReadConsoleLine(InputStream *input, char *buffer, size_t size)
         int character = TakeNextCharacter(input);
         if (character == EndOfInput) {
             buffer[position] = '\0';
-            if (InputStreamFailed(input))
+            if (input->error != 0)
                 return LineReadFailed;
             if (position == 0)
                 return LineAtEndOfInput;

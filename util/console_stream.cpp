@@ -17,36 +17,22 @@ void SetUpOutputStream(OutputStream *output, int fileDescriptor, bool isTerminal
     output->capacity = capacity;
 }
 
-void SetUpMemoryOutputStream(OutputStream *output, char *buffer, size_t capacity, char *memory,
-                             size_t memoryCapacity)
-{
-    SetUpOutputStream(output, -1, false, buffer, capacity);
-    output->memory = memory;
-    output->memoryCapacity = memoryCapacity;
-}
-
 void SetUpInputStream(InputStream *input, int fileDescriptor, bool isTerminal, char *buffer,
-                      size_t capacity)
+                      size_t capacity, OutputStream *shownBefore)
 {
     *input = InputStream{};
     input->fileDescriptor = fileDescriptor;
     input->isTerminal = isTerminal;
     input->buffer = buffer;
     input->capacity = capacity;
-}
-
-void SetUpMemoryInputStream(InputStream *input, char *data, size_t size)
-{
-    SetUpInputStream(input, -1, false, data, size);
-    input->end = size;
+    input->shownBefore = shownBefore;
 }
 
 int FetchNextCharacter(InputStream *input)
 {
-    if (input->atEnd || input->error != 0 || input->fileDescriptor < 0)
+    if (input->atEnd || input->error != 0)
         return EndOfInput;
-    // Whoever drives the drill must see what it wrote before it waits for an answer.
-    if (input->flushBeforeWait != nullptr && !FlushOutput(input->flushBeforeWait))
+    if (input->shownBefore != nullptr && !FlushOutput(input->shownBefore))
         return EndOfInput;
     long count = ReadFromFile(input->fileDescriptor, input->buffer, input->capacity);
     if (count <= 0) {
@@ -62,34 +48,27 @@ int FetchNextCharacter(InputStream *input)
     return static_cast<unsigned char>(input->buffer[0]);
 }
 
-// Hands bytes to the file or to memory, all of them or until the first failure.
-static void SendBytes(OutputStream *output, const char *bytes, size_t count)
+// Hands bytes to the file, all of them or until the first failure.
+static bool SendBytes(OutputStream *output, const char *bytes, size_t count)
 {
-    if (output->fileDescriptor < 0) {
-        size_t room = output->memoryCapacity - output->memoryUsed;
-        size_t taken = count < room ? count : room;
-        memcpy(output->memory + output->memoryUsed, bytes, taken);
-        output->memoryUsed += taken;
-        if (taken < count)
-            output->error = ENOSPC;
-        return;
-    }
     while (count > 0) {
         long written = WriteToFile(output->fileDescriptor, bytes, count);
         if (written < 0) {
             output->error = errno != 0 ? errno : EIO;
-            return;
+            return false;
         }
         bytes += written;
         count -= static_cast<size_t>(written);
     }
+    return true;
 }
 
 bool FlushOutput(OutputStream *output)
 {
-    if (output->used > 0 && output->error == 0)
-        SendBytes(output, output->buffer, output->used);
-    output->used = 0;
+    if (output->error != 0)
+        return false;
+    if (output->used > 0 && SendBytes(output, output->buffer, output->used))
+        output->used = 0;
     return output->error == 0;
 }
 
@@ -98,12 +77,12 @@ void WriteBytes(OutputStream *output, const char *bytes, size_t count)
     if (output->error != 0)
         return;  // the first failure is the one reported; later bytes are lost with it
     if (output->isUnbuffered || count > output->capacity) {
-        FlushOutput(output);
-        SendBytes(output, bytes, count);
+        if (FlushOutput(output))
+            SendBytes(output, bytes, count);
         return;
     }
-    if (count > output->capacity - output->used)
-        FlushOutput(output);
+    if (count > output->capacity - output->used && !FlushOutput(output))
+        return;
     memcpy(output->buffer + output->used, bytes, count);
     output->used += count;
 }

@@ -1,44 +1,45 @@
-// Buffered console streams over file descriptors, or over memory for tests.
+// Buffered console streams over file descriptors: one shared input stream read a byte at
+// a time, and an output stream written at once or in large blocks.
 #pragma once
 
 #include <cstddef>
 
+// Two rules keep the dialogue visible, and both are needed:
+// - at a terminal the output stream is unbuffered, so every piece shows as it is written;
+// - before the input stream waits for more input, it flushes the output stream it was set
+//   up with, so a program driving the drill over pipes sees each prompt before it answers.
 struct OutputStream {
-    int fileDescriptor;  // -1: flushed bytes are appended to memory
-    bool isUnbuffered;   // true at a terminal: every write goes out at once
-    char *buffer;        // pending bytes, unused when unbuffered
+    int fileDescriptor;
+    bool isUnbuffered;  // true at a terminal: every write goes out at once
+    char *buffer;       // pending bytes, unused when unbuffered
     size_t capacity;
     size_t used;
-    char *memory;           // where flushed bytes go when fileDescriptor is -1
-    size_t memoryCapacity;  // a flush beyond it fails as a full device does
-    size_t memoryUsed;
     int error;  // errno of the first failed write, else 0
 };
 
 struct InputStream {
-    int fileDescriptor;  // -1: the buffer already holds all the input there is
-    bool isTerminal;     // decided once, when the stream is set up
+    int fileDescriptor;
+    bool isTerminal;  // decided once, when the stream is set up
     char *buffer;
     size_t capacity;
-    size_t next;                    // first byte no read has taken yet
-    size_t end;                     // one past the last byte fetched
-    bool atEnd;                     // the file or device reported end of input
-    int error;                      // errno of a failed read, else 0
-    OutputStream *flushBeforeWait;  // written out before every fetch, if set
+    size_t next;                // first byte no read has taken yet
+    size_t end;                 // one past the last byte fetched
+    bool atEnd;                 // the file or device reported end of input
+    int error;                  // errno of a failed read, else 0
+    OutputStream *shownBefore;  // flushed before every read, if not null
 };
 
 constexpr int EndOfInput = -1;
 
 void SetUpOutputStream(OutputStream *output, int fileDescriptor, bool isTerminal, char *buffer,
                        size_t capacity);
-void SetUpMemoryOutputStream(OutputStream *output, char *buffer, size_t capacity, char *memory,
-                             size_t memoryCapacity);
+// shownBefore is the output that must be seen before each read (null for none).
 void SetUpInputStream(InputStream *input, int fileDescriptor, bool isTerminal, char *buffer,
-                      size_t capacity);
-void SetUpMemoryInputStream(InputStream *input, char *data, size_t size);
+                      size_t capacity, OutputStream *shownBefore);
 
 // Returns the next byte (0 to 255), or EndOfInput at the end of input, after a failed read,
-// or when the output that must go out first could not be written.
+// or when the output that must be seen first could not be written: nobody sees the drill
+// then, so its input is over. Only a failed read sets the input's error.
 int FetchNextCharacter(InputStream *input);
 
 inline int TakeNextCharacter(InputStream *input)
@@ -48,15 +49,9 @@ inline int TakeNextCharacter(InputStream *input)
     return FetchNextCharacter(input);
 }
 
-// True once a read failed, or output that had to go out before a read could not be written.
-inline bool InputStreamFailed(const InputStream *input)
-{
-    return input->error != 0 ||
-           (input->flushBeforeWait != nullptr && input->flushBeforeWait->error != 0);
-}
-
 void WriteBytes(OutputStream *output, const char *bytes, size_t count);
 void WriteText(OutputStream *output, const char *text);
 
-// Writes out what is pending; returns false if this or an earlier write failed.
+// Writes out what is pending; returns false if this or an earlier write failed. A failed
+// flush leaves the pending bytes where they are.
 bool FlushOutput(OutputStream *output);

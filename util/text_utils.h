@@ -3,16 +3,15 @@
 
 #include <cstddef>
 
-#include "util/console_stream.h"
+struct InputStream;   // util/console_stream.h
+struct OutputStream;  // util/console_stream.h
 
-// A sequence of references to NUL-terminated strings, ended by a null entry.
-// The array does not own the strings.
-using ArrayOfStrings = const char *const *;
+/* Console --------------------------------------------------------------------------- */
 
 enum LineReadResult {
     LineRead,          // the buffer holds a line (perhaps the last, without a newline)
-    LineAtEndOfInput,  // input ended before any character was taken
-    LineReadFailed,    // input or the output written before it failed; see the streams
+    LineAtEndOfInput,  // no character could be taken: the input has ended
+    LineReadFailed,    // reading failed; the input stream's error says why
 };
 
 // Writes the two-line banner and the empty line after it.
@@ -26,6 +25,8 @@ void DiscardConsoleTypeAhead(InputStream *input);
 // keeping at most size - 1 characters; the buffer always ends in a zero byte.
 LineReadResult ReadConsoleLine(InputStream *input, char *buffer, size_t size);
 
+/* Text: white space is the six ASCII white-space characters; case is a to z alone ---- */
+
 bool IsWhiteSpace(char character);
 void TrimLeadingWhitespace(char *text);
 void TrimTrailingWhitespace(char *text);
@@ -33,6 +34,12 @@ void TrimWhitespace(char *text);
 
 // Upper-cases the letters a to z in place; every other byte stays as it is.
 void ConvertToUpperCase(char *text);
+
+/* Lookup ---------------------------------------------------------------------------- */
+
+// A sequence of references to NUL-terminated strings, ended by a null entry.
+// The array does not own the strings.
+using ArrayOfStrings = const char *const *;
 
 // Returns the position of the first entry equal to sought (ignoring case if foldCase is
 // not zero), or null when there is none or memory for the copies ran out.

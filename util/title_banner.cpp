@@ -1,5 +1,6 @@
 // The two-line title banner.
 #include "util/build_settings.h"
+#include "util/console_stream.h"
 #include "util/text_utils.h"
 
 // Writes value with the given decimals, right-aligned in at least width places, as

@@ -1,4 +1,4 @@
-// White space and case, for the six ASCII white-space characters and the letters a to z.
+// White space, the six ASCII white-space characters, and trimming it from a string's ends.
 #include <cstring>
 
 #include "util/text_utils.h"
@@ -29,11 +29,4 @@ void TrimWhitespace(char *text)
 {
     TrimLeadingWhitespace(text);
     TrimTrailingWhitespace(text);
-}
-
-void ConvertToUpperCase(char *text)
-{
-    for (; *text != '\0'; ++text)
-        if (*text >= 'a' && *text <= 'z')
-            *text = static_cast<char>(*text - 'a' + 'A');
 }

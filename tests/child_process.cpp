@@ -1,0 +1,312 @@
+// The program under test as a child process: fork and exec, its streams on pipes or on a
+// pseudo-terminal, and one poll loop that feeds it and drains it with a deadline.
+#include "tests/child_process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+#if defined(__APPLE__)
+#include <util.h>
+#else
+#include <pty.h>
+#endif
+
+static std::string ProgramPath()
+{
+    const char *program = getenv("VERSE_DRILL_PROGRAM");
+    return program != nullptr && *program != '\0' ? program : "verse-drill";
+}
+
+// The launcher's words, split at blanks, then the program's path whole.
+static std::vector<std::string> CommandWords()
+{
+    std::vector<std::string> words;
+    const char *launcher = getenv("VERSE_DRILL_LAUNCHER");
+    std::string word;
+    for (const char *c = launcher != nullptr ? launcher : ""; *c != '\0'; ++c) {
+        if (*c != ' ')
+            word += *c;
+        else if (!word.empty())
+            words.push_back(word), word.clear();
+    }
+    if (!word.empty())
+        words.push_back(word);
+    words.push_back(ProgramPath());
+    return words;
+}
+
+bool ProgramIsForWindows()
+{
+    std::string program = ProgramPath();
+    return program.size() > 4 && program.compare(program.size() - 4, 4, ".exe") == 0;
+}
+
+int RunDeadlineSeconds()
+{
+    return CommandWords().size() > 1 ? 120 : 20;  // under wine or valgrind
+}
+
+static double SecondsNow()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+static int MillisecondsBefore(double deadline)
+{
+    double left = deadline - SecondsNow();
+    return left <= 0 ? 0 : static_cast<int>(left * 1000) + 1;
+}
+
+static bool OpenPipe(int ends[2])
+{
+    return pipe(ends) == 0 && fcntl(ends[0], F_SETFD, FD_CLOEXEC) == 0 &&
+           fcntl(ends[1], F_SETFD, FD_CLOEXEC) == 0;
+}
+
+static void CloseIfOpen(int *fd)
+{
+    if (*fd >= 0)
+        close(*fd);
+    *fd = -1;
+}
+
+// In the child, between fork and exec: only calls that are safe there.
+[[noreturn]] static void ExecuteInChild(char **arguments, const ChildOptions &options, int in,
+                                        int out, int err, int report)
+{
+    if (options.atTerminal) {
+        setsid();
+        ioctl(in, TIOCSCTTY, 0);
+    }
+    if (options.inputPath != nullptr)
+        in = open(options.inputPath, O_RDONLY);
+    if (options.outputPath != nullptr)
+        out = open(options.outputPath, O_WRONLY);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    signal(SIGPIPE, options.ignoreBrokenPipe ? SIG_IGN : SIG_DFL);
+    execvp(arguments[0], arguments);
+    int error = errno;
+    (void)!write(report, &error, sizeof error);
+    _exit(127);
+}
+
+// Opens the child's streams: our ends go into child, its ends into theirs (0, 1, 2).
+static bool OpenStreams(ChildProcess *child, const ChildOptions &options, int theirs[3])
+{
+    if (options.atTerminal) {
+        int master, slave;
+        winsize size{24, 80, 0, 0};
+        if (openpty(&master, &slave, nullptr, nullptr, &size) != 0)
+            return false;
+        termios modes;
+        tcgetattr(slave, &modes);
+        if (!options.terminalEcho)
+            modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(slave, TCSANOW, &modes);
+        fcntl(master, F_SETFD, FD_CLOEXEC);
+        fcntl(slave, F_SETFD, FD_CLOEXEC);
+        child->input = master;
+        child->output = dup(master);
+        fcntl(child->output, F_SETFD, FD_CLOEXEC);
+        theirs[0] = theirs[1] = theirs[2] = slave;
+        return true;
+    }
+    int in[2], out[2], err[2];
+    if (!OpenPipe(in) || !OpenPipe(out) || !OpenPipe(err))
+        return false;
+    child->input = in[1];
+    child->output = out[0];
+    child->errors = err[0];
+    theirs[0] = in[0];
+    theirs[1] = out[1];
+    theirs[2] = err[1];
+    return true;
+}
+
+bool StartChild(ChildProcess *child, const ChildOptions &options)
+{
+    signal(SIGPIPE, SIG_IGN);  // a child that stops reading must not end the test
+    std::vector<std::string> words = CommandWords();
+    std::vector<char *> arguments;
+    for (std::string &word : words)
+        arguments.push_back(word.data());
+    arguments.push_back(nullptr);
+    child->isWindows = ProgramIsForWindows();
+
+    int theirs[3] = {-1, -1, -1}, report[2];
+    if (!OpenPipe(report) || !OpenStreams(child, options, theirs)) {
+        child->startFailure =
+            "cannot set up the streams for " + words.back() + ": " + strerror(errno);
+        return false;
+    }
+    child->atTerminal = options.atTerminal;
+    child->pid = fork();
+    if (child->pid == 0)
+        ExecuteInChild(arguments.data(), options, theirs[0], theirs[1], theirs[2], report[1]);
+    close(report[1]);
+    close(theirs[0]);
+    if (!options.atTerminal) {
+        close(theirs[1]);
+        close(theirs[2]);
+    }
+    int error = 0;
+    ssize_t reported = child->pid < 0 ? 0 : read(report[0], &error, sizeof error);
+    close(report[0]);
+    if (child->pid < 0 || reported > 0) {
+        child->startFailure =
+            "cannot start " + words.front() + ": " + strerror(child->pid < 0 ? errno : error);
+        FinishChild(child);
+        return false;
+    }
+    fcntl(child->input, F_SETFL, O_NONBLOCK);
+    return true;
+}
+
+// Adds what the child wrote to text: at a terminal without its carriage returns, from a
+// Windows program with each CR LF pair as a newline.
+static void AddShown(const ChildProcess *child, const char *bytes, size_t count, std::string *text)
+{
+    for (size_t i = 0; i < count; ++i) {
+        bool lineEnd = bytes[i] == '\r' && (i + 1 == count || bytes[i + 1] == '\n');
+        if (bytes[i] == '\r' && (child->atTerminal || (child->isWindows && lineEnd)))
+            continue;
+        *text += bytes[i];
+    }
+}
+
+// Reads what one of the child's streams has; closes it at its end (false).
+static bool ReadStream(ChildProcess *child, int *fd, std::string *text)
+{
+    char chunk[65536];
+    ssize_t count = read(*fd, chunk, sizeof chunk);
+    if (count <= 0) {
+        if (count < 0 && (errno == EAGAIN || errno == EINTR))
+            return true;
+        CloseIfOpen(fd);  // at a terminal, EIO once the child has closed it
+        return false;
+    }
+    AddShown(child, chunk, static_cast<size_t>(count), text);
+    return true;
+}
+
+bool SendToChild(ChildProcess *child, const std::string &bytes)
+{
+    double deadline = SecondsNow() + RunDeadlineSeconds();
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        pollfd watched{child->input, POLLOUT, 0};
+        if (child->input < 0 || poll(&watched, 1, MillisecondsBefore(deadline)) <= 0)
+            return false;
+        ssize_t count = write(child->input, bytes.data() + sent, bytes.size() - sent);
+        if (count < 0 && errno != EAGAIN && errno != EINTR)
+            return false;
+        if (count > 0)
+            sent += static_cast<size_t>(count);
+    }
+    return true;
+}
+
+bool WaitForShown(ChildProcess *child, const std::string &text, size_t from, size_t times)
+{
+    double deadline = SecondsNow() + RunDeadlineSeconds();
+    while (CountOccurrences(child->shown.substr(from < child->shown.size() ? from : 0), text) <
+           times) {
+        pollfd watched{child->output, POLLIN, 0};
+        if (child->output < 0 || poll(&watched, 1, MillisecondsBefore(deadline)) <= 0)
+            return false;
+        if (!ReadStream(child, &child->output, &child->shown))
+            return false;
+    }
+    return true;
+}
+
+// Waits for the child's exit before the deadline, killing it there.
+static void AwaitExit(ChildProcess *child, double deadline)
+{
+    int status = 0;
+    pid_t done;
+    while ((done = waitpid(child->pid, &status, WNOHANG)) == 0) {
+        if (SecondsNow() > deadline) {
+            child->timedOut = true;
+            kill(child->pid, SIGKILL);
+            waitpid(child->pid, &status, 0);
+            break;
+        }
+        poll(nullptr, 0, 5);  // its streams are closed: it is on its way out
+    }
+    if (done < 0)
+        return;
+    if (WIFEXITED(status))
+        child->exitStatus = WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        child->signal = WTERMSIG(status);
+}
+
+void FinishChild(ChildProcess *child, const std::string &input, const ChildOptions &options)
+{
+    bool atTerminal = child->atTerminal;
+    size_t sent = 0;
+    if (atTerminal && !input.empty())
+        SendToChild(child, input);  // closing a terminal would hang it up, so it stays open
+    else if (input.empty() || options.inputPath != nullptr)
+        CloseIfOpen(&child->input);
+    double deadline = SecondsNow() + RunDeadlineSeconds();
+    while (child->output >= 0 || child->errors >= 0) {
+        bool sending = !atTerminal && child->input >= 0;
+        pollfd watched[3] = {{child->output, POLLIN, 0},
+                             {child->errors, POLLIN, 0},
+                             {sending ? child->input : -1, POLLOUT, 0}};
+        if (SecondsNow() > deadline) {
+            child->timedOut = true;
+            kill(child->pid, SIGKILL);
+            break;
+        }
+        if (poll(watched, 3, MillisecondsBefore(deadline)) < 0 && errno != EINTR)
+            break;
+        if (watched[0].revents != 0 && ReadStream(child, &child->output, &child->shown) &&
+            options.stopReadingEarly)
+            CloseIfOpen(&child->output);
+        if (watched[1].revents != 0)
+            ReadStream(child, &child->errors, &child->errorText);
+        if (watched[2].revents != 0) {
+            ssize_t count = write(child->input, input.data() + sent, input.size() - sent);
+            if (count > 0)
+                sent += static_cast<size_t>(count);
+            if ((count < 0 && errno != EAGAIN) || sent == input.size())
+                CloseIfOpen(&child->input);
+        }
+    }
+    for (int *fd : {&child->input, &child->output, &child->errors})
+        CloseIfOpen(fd);
+    if (child->pid > 0)
+        AwaitExit(child, deadline + 5);
+}
+
+ChildProcess RunProgram(const std::string &input, const ChildOptions &options)
+{
+    ChildProcess child;
+    if (StartChild(&child, options))
+        FinishChild(&child, input, options);
+    return child;
+}
+
+size_t CountOccurrences(const std::string &text, const std::string &piece)
+{
+    size_t count = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        ++count;
+    return count;
+}

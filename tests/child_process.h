@@ -1,0 +1,59 @@
+// The built verse-drill as a child process, over pipes or at a pseudo-terminal: started,
+// sent input, waited on for its output and finished, every wait with a deadline.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+// The program under test is VERSE_DRILL_PROGRAM, one path that is never split. If
+// VERSE_DRILL_LAUNCHER is set, its words (split at blanks) run the program, as valgrind or
+// wine do. A program whose name ends in .exe is a Windows program: its CR LF pairs are
+// compared as newlines.
+bool ProgramIsForWindows();
+
+// The seconds one run may take before it counts as hanging: more under a launcher.
+int RunDeadlineSeconds();
+
+struct ChildOptions {
+    bool atTerminal = false;           // all three streams on a new 80x24 pseudo-terminal
+    bool terminalEcho = true;          // at a terminal: whether its line discipline echoes
+    const char *inputPath = nullptr;   // standard input from this file instead of a pipe
+    const char *outputPath = nullptr;  // standard output to this file instead of a pipe
+    bool ignoreBrokenPipe = false;     // start it with SIGPIPE ignored
+    bool stopReadingEarly = false;     // close our end of its output after the first bytes
+};
+
+struct ChildProcess {
+    pid_t pid = -1;
+    int input = -1;   // its standard input: a pipe, or the terminal's master side
+    int output = -1;  // its standard output: a pipe, or the terminal's master side
+    int errors = -1;  // its standard error, over pipes
+    bool atTerminal = false;
+    bool isWindows = false;
+    std::string shown;         // all it wrote to standard output (at a terminal, with echo)
+    std::string errorText;     // all it wrote to standard error
+    std::string startFailure;  // why it could not be started, naming the program
+    int exitStatus = -1;       // -1 if it did not exit normally
+    int signal = 0;            // the signal that ended it, or 0
+    bool timedOut = false;     // killed at the deadline
+};
+
+// Starts the program; false, with startFailure set, if it could not be started.
+bool StartChild(ChildProcess *child, const ChildOptions &options = ChildOptions());
+
+// Writes bytes to its standard input, all of them, waiting for room before the deadline.
+bool SendToChild(ChildProcess *child, const std::string &bytes);
+
+// Reads its output until what it showed from offset from on holds text times times;
+// false at the deadline or once its output has ended without it.
+bool WaitForShown(ChildProcess *child, const std::string &text, size_t from = 0, size_t times = 1);
+
+// Sends input (over pipes, then closes its standard input), reads all it writes until it
+// ends, and waits for its exit; a child still running at the deadline is killed.
+void FinishChild(ChildProcess *child, const std::string &input = "",
+                 const ChildOptions &options = ChildOptions());
+
+// A whole run over pipes: the program started, fed input, and finished.
+ChildProcess RunProgram(const std::string &input, const ChildOptions &options = ChildOptions());
+
+size_t CountOccurrences(const std::string &text, const std::string &piece);

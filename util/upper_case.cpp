@@ -1,0 +1,9 @@
+// Upper-casing, for the letters a to z alone.
+#include "util/text_utils.h"
+
+void ConvertToUpperCase(char *text)
+{
+    for (; *text != '\0'; ++text)
+        if (*text >= 'a' && *text <= 'z')
+            *text = static_cast<char>(*text - 'a' + 'A');
+}
