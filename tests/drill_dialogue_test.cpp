@@ -86,4 +86,35 @@ TEST(DrillDialogue, StopsAtTheFirstFailedWriteInsteadOfDrillingOnUnseen)
     EXPECT_LT(run.inputTaken, 100 * 6u);
 }
 
+TEST(DrillDialogue, EndOfInputAtAnyByteEndsCleanlyWithTheStartOfTheWholeDialogue)
+{
+    const std::string session = EveryCommandSession();
+    InProcessRun whole = RunDrillInProcess(session);
+    ASSERT_EQ(whole.outcome, DrillEndedByUser);
+    ASSERT_NE(whole.output.find(Help()), std::string::npos);
+    // Cut at a line's end, the dialogue is the start of the whole one (but for the fresh
+    // line written at the question); cut inside a line, it goes on from the dialogue of
+    // the cut at that line's start with the verdict on the part typed.
+    std::string atLineStart;
+    for (size_t length = 0; length <= session.size(); ++length) {
+        InProcessRun run = RunDrillInProcess(session.substr(0, length));
+        ASSERT_TRUE(run.outcome == DrillEndedAtEndOfInput || run.outcome == DrillEndedByUser)
+            << "after " << length << " bytes";
+        std::string shown = run.output;
+        if (shown.size() >= Question.size() + 1 &&
+            shown.compare(shown.size() - Question.size() - 1, Question.size(), Question) == 0)
+            shown.pop_back();
+        if (length == 0 || session[length - 1] == '\n') {
+            ASSERT_EQ(whole.output.compare(0, shown.size(), shown), 0)
+                << "after " << length << " bytes:\n"
+                << ShowInvisible(run.output);
+            atLineStart = shown;
+        } else {
+            ASSERT_EQ(shown.compare(0, atLineStart.size(), atLineStart), 0)
+                << "after " << length << " bytes:\n"
+                << ShowInvisible(run.output);
+        }
+    }
+}
+
 }  // namespace

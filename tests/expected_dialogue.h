@@ -123,3 +123,11 @@ inline std::string DialogueFor(int first, int last)
         written += Correct + (row < 24 ? Prompt(row + 1) : Question);
     return written;
 }
+
+// A session with every command, wrong answers and a second pass, ended by QUIT.
+inline std::string EveryCommandSession()
+{
+    return Answer(0) + "  help\n?\n" + "All scripture\n" + Answer(1) + "again\n" +
+           "GOTO lecture 4, verse 1\n" + AnswersFor(17, 21) + "goto lecture 9, verse 9\n" +
+           "goto lecture 1, verse 1\n" + AnswersFor(0, 24) + "y" + Answer(0) + "QUIT\n";
+}
