@@ -139,12 +139,12 @@ static bool OpenStreams(ChildProcess *child, const ChildOptions &options, int th
 bool StartChild(ChildProcess *child, const ChildOptions &options)
 {
     signal(SIGPIPE, SIG_IGN);  // a child that stops reading must not end the test
-    std::vector<std::string> words = CommandWords();
+    std::vector<std::string> words = options.command.empty() ? CommandWords() : options.command;
     std::vector<char *> arguments;
     for (std::string &word : words)
         arguments.push_back(word.data());
     arguments.push_back(nullptr);
-    child->isWindows = ProgramIsForWindows();
+    child->isWindows = options.command.empty() && ProgramIsForWindows();
 
     int theirs[3] = {-1, -1, -1}, report[2];
     if (!OpenPipe(report) || !OpenStreams(child, options, theirs)) {
@@ -229,6 +229,23 @@ bool WaitForShown(ChildProcess *child, const std::string &text, size_t from, siz
             return false;
         if (!ReadStream(child, &child->output, &child->shown))
             return false;
+    }
+    return true;
+}
+
+bool IsEchoOff(int terminal)
+{
+    termios modes;
+    return tcgetattr(terminal, &modes) == 0 && (modes.c_lflag & ECHO) == 0;
+}
+
+bool WaitForLineEditor(ChildProcess *child)
+{
+    double deadline = SecondsNow() + RunDeadlineSeconds();
+    while (!IsEchoOff(child->input)) {
+        if (SecondsNow() > deadline)
+            return false;
+        poll(nullptr, 0, 1);
     }
     return true;
 }

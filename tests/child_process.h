@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 // The program under test is VERSE_DRILL_PROGRAM, one path that is never split. If
@@ -15,6 +16,7 @@ bool ProgramIsForWindows();
 int RunDeadlineSeconds();
 
 struct ChildOptions {
+    std::vector<std::string> command;  // run this instead of the program under test
     bool atTerminal = false;           // all three streams on a new 80x24 pseudo-terminal
     bool terminalEcho = true;          // at a terminal: whether its line discipline echoes
     const char *inputPath = nullptr;   // standard input from this file instead of a pipe
@@ -47,6 +49,14 @@ bool SendToChild(ChildProcess *child, const std::string &bytes);
 // Reads its output until what it showed from offset from on holds text times times;
 // false at the deadline or once its output has ended without it.
 bool WaitForShown(ChildProcess *child, const std::string &text, size_t from = 0, size_t times = 1);
+
+// True when the terminal's echo is off (for a pseudo-terminal, asked on either side).
+bool IsEchoOff(int terminal);
+
+// At a terminal: waits until the program reads a line through its line editor (the terminal's
+// echo is off then), so that keys typed next reach the editor, not the terminal's own line
+// discipline; false at the deadline.
+bool WaitForLineEditor(ChildProcess *child);
 
 // Sends input (over pipes, then closes its standard input), reads all it writes until it
 // ends, and waits for its exit; a child still running at the deadline is killed.

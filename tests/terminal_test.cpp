@@ -27,6 +27,7 @@ struct TerminalCase {
     std::vector<TerminalStep> steps;
     std::vector<std::string> screens;  // the whole screen, one of these; none: not compared
     std::vector<TextCount> counts;
+    bool echo = true;  // the terminal echoes, so lines are read through the line editor
 };
 
 const std::string Row0 = ExpectedRows[0].text;
@@ -69,6 +70,7 @@ TEST(Terminal, TypedSessionsShowTheirDialogue)
     for (const TerminalCase &c : TerminalCases) {
         ChildOptions options;
         options.atTerminal = true;
+        options.terminalEcho = c.echo;
         ChildProcess drill;
         ASSERT_TRUE(StartChild(&drill, options)) << drill.startFailure;
         for (const TerminalStep &step : c.steps) {
@@ -80,6 +82,8 @@ TEST(Terminal, TypedSessionsShowTheirDialogue)
                 << c.what << ": awaiting\n"
                 << ShowInvisible(step.awaited) << "\n--- on the screen:\n"
                 << ShowInvisible(drill.shown);
+            // Keys typed before the editor reads would meet the terminal's own discipline.
+            ASSERT_TRUE(!c.echo || WaitForLineEditor(&drill)) << c.what;
         }
         FinishChild(&drill);
         EXPECT_FALSE(drill.timedOut) << c.what;

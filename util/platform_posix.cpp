@@ -4,8 +4,11 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include "util/terminal_editing.h"
+
 void PrepareStandardStreams()
 {
+    PrepareTerminalEditing();
 }
 
 bool IsInteractiveTerminal(int fileDescriptor)
@@ -15,6 +18,8 @@ bool IsInteractiveTerminal(int fileDescriptor)
 
 long ReadFromFile(int fileDescriptor, char *buffer, size_t size)
 {
+    if (fileDescriptor == StandardInput && IsEditingTerminalLines())
+        return ReadEditedLine(buffer, size);
     ssize_t count;
     do
         count = read(fileDescriptor, buffer, size);
@@ -32,5 +37,7 @@ long WriteToFile(int fileDescriptor, const char *bytes, size_t count)
         errno = EIO;  // a write that makes no progress would loop forever
         return -1;
     }
+    if (written > 0 && fileDescriptor == StandardOutput && IsEditingTerminalLines())
+        NoteTerminalOutput(bytes, static_cast<size_t>(written));
     return static_cast<long>(written);
 }

@@ -1,0 +1,233 @@
+// The screen a real terminal emulator (tmux) draws while a student types: each case is a
+// table row of steps (text typed, keys pressed, text awaited, a resize), then the screen.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/expected_dialogue.h"
+#include "tests/test_support.h"
+#include "tests/tmux_screen.h"
+
+namespace {
+
+struct ScreenStep {
+    enum { Type, Press, Await, Resize } kind;
+    std::string text;               // typed, or awaited
+    std::vector<std::string> keys;  // pressed, by tmux's names
+    size_t number;                  // the times text is awaited, or the width of a resize
+};
+
+ScreenStep Type(const std::string &text)
+{
+    return {ScreenStep::Type, text, {}, 0};
+}
+
+ScreenStep Press(const std::vector<std::string> &keys)
+{
+    return {ScreenStep::Press, "", keys, 0};
+}
+
+ScreenStep Await(const std::string &text, size_t times = 1)
+{
+    return {ScreenStep::Await, text, {}, times};
+}
+
+ScreenStep Resize(size_t width)
+{
+    return {ScreenStep::Resize, "", {}, width};
+}
+
+// Text as a terminal of the given width shows it: each line cut into rows of that width.
+std::string Wrapped(const std::string &text, size_t width)
+{
+    std::string rows, line;
+    for (char c : text) {
+        if (c != '\n') {
+            line += c;
+            continue;
+        }
+        do {
+            rows += line.substr(0, width) + "\n";
+            line = line.size() > width ? line.substr(width) : "";
+        } while (!line.empty());
+    }
+    return rows + line;
+}
+
+std::string WithoutBlankEnd(std::string screen)
+{
+    while (!screen.empty() && screen.back() == '\n')
+        screen.pop_back();
+    return screen;
+}
+
+// Rows first to last answered rightly at a terminal: each typed line, then the drill's reply.
+std::string EchoedFor(int first, int last)
+{
+    std::string shown;
+    for (int row = first; row <= last; ++row)
+        shown += Answer(row) + DialogueFor(row, row);
+    return shown;
+}
+
+struct ScreenCase {
+    const char *what;
+    std::vector<ScreenStep> steps;
+    std::string screen;  // all the window showed, as text and a width to wrap it at
+    size_t width;
+    int exitStatus;
+};
+
+const std::string Row0 = ExpectedRows[0].text;
+const std::string Xs60(60, 'x'), Xs100(100, 'x');
+
+const ScreenCase ScreenCases[] = {
+    {"a fix made with Left, Home and End is judged right",
+     {Await(Prompt(0)), Type("ll scripture is given by inspiration of Gd,"),
+      Press({"Left", "Left"}), Type("o"), Press({"Home"}), Type("A"), Press({"End"}),
+      Press({"Enter"}), Await(Prompt(1)), Type("quit\n")},
+     Opening() + Prompt(0) + Answer(0) + Correct + Prompt(1) + "quit\n",
+     80,
+     0},
+    {"Ctrl-A, Ctrl-E, Ctrl-B, Ctrl-F, Ctrl-W, Ctrl-U, Ctrl-K, Delete and Backspace edit",
+     {Await(Prompt(0)), Type("junk words"), Press({"C-w", "C-w"}), Type("All scripture is gx"),
+      Press({"BSpace", "C-b", "C-b"}), Type("zz"), Press({"C-a", "C-f", "C-k"}), Press({"C-u"}),
+      Type("All scripture is given by inspiration of God,"), Press({"C-a", "DC", "C-e"}), Type(","),
+      Press({"C-a"}), Type("A"), Press({"Enter"}), Await(Wrong(0, 45) + Prompt(0)), Type("quit\n")},
+     Opening() + Prompt(0) + "All scripture is given by inspiration of God,,\n" + Wrong(0, 45) +
+         Prompt(0) + "quit\n",
+     80,
+     0},
+    {"arrows up and down, function keys and Alt combinations never land in the answer",
+     {Await(Prompt(0)), Type("All scripture"), Press({"Up", "Down", "F1", "F5", "M-x", "PPage"}),
+      Type(" is given by inspiration of God,\n"), Await(Prompt(1)), Type("quit\n")},
+     Opening() + Prompt(0) + Answer(0) + Correct + Prompt(1) + "quit\n",
+     80,
+     0},
+    {"pasted answers each stand above their own verdict",
+     {Await(Prompt(0)), Type(Answer(0) + Answer(1) + "wrong\n"), Await(Wrong(2, 0) + Prompt(2)),
+      Type("quit\n")},
+     Opening() + Prompt(0) + Answer(0) + Correct + Prompt(1) + Answer(1) + Correct + Prompt(2) +
+         "wrong\n" + Wrong(2, 0) + Prompt(2) + "quit\n",
+     80,
+     0},
+    {"a long answer wraps and, edited on its first row, stands whole above its marker",
+     {Await(Prompt(0)), Type("XX" + Row0 + Xs100), Press({"Home", "DC", "DC", "End", "Enter"}),
+      Await(Wrong(0, 45) + Prompt(0)), Type("quit\n")},
+     Opening() + Prompt(0) + Row0 + Xs100 + "\n" + Wrong(0, 45) + Prompt(0) + "quit\n",
+     80,
+     0},
+    {"a resize while typing: the answer is whole at the new width",
+     {Await(Prompt(0)), Type(Row0 + Xs60), Resize(50), Type(Xs60), Press({"C-b"}), Type("y"),
+      Press({"Enter"}), Await(Wrapped(Wrong(0, 45) + Prompt(0), 50)), Type("quit\n")},
+     Opening() + Prompt(0) + Row0 + Xs60 + std::string(59, 'x') + "yx\n" + Wrong(0, 45) +
+         Prompt(0) + "quit\n",
+     50,
+     0},
+    {"the end-of-pass reply is edited like any line",
+     {Await(Prompt(0)), Type("goto lecture 5, verse 1\n"), Await(Prompt(22)),
+      Type(AnswersFor(22, 24)), Await("Want to try again(Y/N)?"), Type("no"), Press({"Home"}),
+      Type("y"), Press({"Enter"}), Await(Question + "yno\n" + Prompt(0)), Type("quit\n")},
+     Opening() + Prompt(0) + "goto lecture 5, verse 1\n\n" + Prompt(22) + EchoedFor(22, 24) +
+         "yno\n" + Prompt(0) + "quit\n",
+     80,
+     0},
+    // tmux keeps what a cleared screen showed in its history.
+    {"Ctrl-L clears the screen and shows the prompt and the line again",
+     {Await(Prompt(0)), Type("All scr"), Press({"C-l"}), Await("All scr", 2),
+      Type("ipture is given by inspiration of God,\n"), Await(Prompt(1)), Type("quit\n")},
+     Opening() + Prompt(0) + "All scr\n" + Prompt(0) + Answer(0) + Correct + Prompt(1) + "quit\n",
+     80,
+     0},
+    {"Ctrl-D in a half line deletes the character under the cursor and never ends the line",
+     {Await(Prompt(0)), Type("All scripturex"), Press({"C-d", "Left", "C-d", "C-d"}),
+      Type(" is given by inspiration of God,"), Press({"C-d", "Enter"}), Await(Prompt(1)),
+      Press({"C-d"})},
+     Opening() + Prompt(0) + Answer(0) + Correct + Prompt(1),
+     80,
+     0},
+    {"Ctrl-C ends the run as SIGINT does",
+     {Await(Prompt(0)), Type("All scr"), Press({"C-c"})},
+     Opening() + Prompt(0) + "All scr",
+     80,
+     128 + 2},
+};
+
+// After each text awaited, the keys typed next wait for the line editor to read them, when
+// the program reads through it (not when its output goes through a pipe).
+void RunScreenCase(const ScreenCase &c, TmuxScreen *screen, bool throughEditor = true)
+{
+    for (const ScreenStep &step : c.steps) {
+        bool done = step.kind == ScreenStep::Type    ? TypeInTmux(screen, step.text)
+                    : step.kind == ScreenStep::Press ? PressInTmux(screen, step.keys)
+                    : step.kind == ScreenStep::Await ? WaitForTmux(screen, step.text, step.number)
+                                                     : ResizeTmux(screen, step.number, 24);
+        if (done && step.kind == ScreenStep::Await && throughEditor)
+            done = WaitForEditorInTmux(screen);
+        ASSERT_TRUE(done) << c.what << ": " << ShowInvisible(step.text) << "\n--- screen:\n"
+                          << CaptureTmux(screen);
+    }
+    EXPECT_EQ(ExitStatusInTmux(screen), c.exitStatus) << c.what;
+    EXPECT_EQ(ModesInTmux(*screen, "after"), ModesInTmux(*screen, "before")) << c.what;
+    if (c.screen.empty())
+        return;
+    EXPECT_EQ(WithoutBlankEnd(CaptureTmux(screen)), WithoutBlankEnd(Wrapped(c.screen, c.width)))
+        << c.what;
+}
+
+TEST(TerminalScreen, KeysEditTheLineAndEachAnswerStandsAboveItsVerdict)
+{
+    for (const ScreenCase &c : ScreenCases) {
+        TmuxScreen screen;
+        ASSERT_TRUE(StartInTmux(&screen)) << c.what;
+        RunScreenCase(c, &screen);
+        StopTmux(&screen);
+    }
+}
+
+// A pass typed plainly, each line once its prompt shows: with the program's output sent
+// through cat, the terminal's own line discipline echoes the keys instead of the editor.
+TEST(TerminalScreen, APassTypedPlainlyLooksAsTheTerminalsOwnEchoShowsIt)
+{
+    std::vector<ScreenStep> steps = {Await(Prompt(0)), Type("help\n"), Await(Prompt(0), 2)};
+    for (int row = 0; row <= 24; ++row)
+        steps.insert(steps.end(), {Type(Answer(row)), Await(row < 24 ? Prompt(row + 1) : "N)?")});
+    steps.push_back(Type("n\n"));
+    std::string screens[2];
+    for (const char *pipeTo : {"", "cat"}) {
+        TmuxScreen screen;
+        ASSERT_TRUE(StartInTmux(&screen, 80, 24, pipeTo));
+        RunScreenCase({pipeTo, steps, "", 80, 0}, &screen, *pipeTo == '\0');
+        screens[*pipeTo != '\0'] = CaptureTmux(&screen);
+        StopTmux(&screen);
+    }
+    EXPECT_EQ(screens[0], screens[1]);
+    EXPECT_NE(screens[0].find(Answer(24) + Correct + "\n" + "Want to try again(Y/N)? n\n"),
+              std::string::npos)
+        << screens[0];
+}
+
+TEST(TerminalScreen, AfterCtrlZAndFgTheLineTypedSoFarIsShownAgain)
+{
+    TmuxScreen screen;
+    ASSERT_TRUE(StartInTmux(&screen, 80, 24, "", true));
+    const ScreenCase c = {
+        "Ctrl-Z, then fg",
+        {Await("$"), Type(DrillCommandLine(screen) + "\n"), Await(Prompt(0)), Type("All scr"),
+         Press({"C-z"}), Await("Stopped"), Type("fg\n"), Await(Prompt(0) + "All scr", 2),
+         Type("ipture is given by inspiration of God,\n"), Await(Prompt(1)), Type("quit\n")},
+        "",
+        80,
+        0};
+    RunScreenCase(c, &screen);
+    std::string shown = CaptureTmux(&screen);
+    StopTmux(&screen);
+    size_t resumed = shown.find("fg\n");
+    ASSERT_NE(resumed, std::string::npos) << shown;
+    EXPECT_NE(shown.find(Prompt(0) + Answer(0) + Correct + Prompt(1) + "quit\n", resumed),
+              std::string::npos)
+        << shown;
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+// A real terminal emulator for the tests: tmux, on a server of the test's own, typed at
+// with send-keys and read with capture-pane. Every wait has a deadline.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct TmuxScreen {
+    std::string server;  // the name of this test's tmux server (-L)
+    std::string folder;  // a scratch folder: the terminal modes and the exit status land here
+};
+
+// Starts a tmux server of the test's own with a window of the size given, which stays when
+// its command ends. The command is the program under test (VERSE_DRILL_PROGRAM), run by a
+// shell script that notes the terminal's modes before and after it (stty -g) and its exit
+// status, for ModesInTmux and ExitStatusInTmux; with pipeTo, the program's output goes
+// through that command. With an interactive shell, the window runs bash, and the script
+// is typed in it as the command in DrillCommandLine.
+bool StartInTmux(TmuxScreen *screen, int width = 80, int height = 24, const char *pipeTo = "",
+                 bool interactiveShell = false);
+
+// The line that runs the program under test from a shell.
+std::string DrillCommandLine(const TmuxScreen &screen);
+
+bool TypeInTmux(TmuxScreen *screen, const std::string &text);  // the characters as they are
+bool PressInTmux(TmuxScreen *screen, const std::vector<std::string> &keys);  // tmux key names
+bool ResizeTmux(TmuxScreen *screen, int width, int height);
+
+// All the window shows and has scrolled away, one screen row a line, without the blank
+// rows at its end.
+std::string CaptureTmux(TmuxScreen *screen);
+
+// Waits until the window holds text at least times times; false at the deadline.
+bool WaitForTmux(TmuxScreen *screen, const std::string &text, size_t times = 1);
+
+// Waits until the program reads a line through its line editor (the window's terminal has
+// its echo off then), so that keys typed next reach the editor; false at the deadline.
+bool WaitForEditorInTmux(TmuxScreen *screen);
+
+// The exit status of the program under test once it has ended (-1 at the deadline).
+int ExitStatusInTmux(TmuxScreen *screen);
+
+// The terminal's modes as stty -g gave them before ("before") or after ("after") the run.
+std::string ModesInTmux(const TmuxScreen &screen, const char *when);
+
+void StopTmux(TmuxScreen *screen);
