@@ -33,6 +33,9 @@ struct TerminalCase {
 const std::string Row0 = ExpectedRows[0].text;
 const std::string HelpScreen = Opening() + Prompt(0) + "Help\n" + Help() + Prompt(0);
 
+const std::string Row24 = ExpectedRows[24].text;
+const std::string Pasted10000(10000, 'x');
+
 const TerminalCase TerminalCases[] = {
     {"the first prompt is on the screen before anything is typed; Ctrl-D ends",
      {{"", Prompt(0)}, {"\x04", ""}},
@@ -58,6 +61,30 @@ const TerminalCase TerminalCases[] = {
       {"\x04", ""}},
      {},
      {{"Incorrect!", 1}}},
+    {"a paste of 10,000 characters is shown once, each character written once",
+     {{"", Prompt(0)}, {Pasted10000 + "\n", Wrong(0, 0) + Prompt(0)}, {"\x04", ""}},
+     {Opening() + Prompt(0) + Pasted10000 + "\n" + Wrong(0, 0) + Prompt(0)},
+     {}},
+    {"the discard before the reply drops what followed a zero byte in row 24's answer",
+     {{"", Prompt(0)},
+      {"goto lecture 5, verse 1\n", Prompt(22)},
+      {AnswersFor(22, 23), Prompt(24)},
+      {Row24 + std::string("\0", 1) + "no\n", Question},
+      {"y\n", "y\n" + Prompt(0)},
+      {"quit\n", ""}},
+     {},
+     {{Opening(), 1}, {"Incorrect!", 0}, {Prompt(0), 2}}},
+    // Without echo the terminal is not in its ordinary mode: it hands over lines itself.
+    {"without echo, escape sequences land in the answer as the terminal hands them over",
+     {{"", Prompt(0)}, {"abc\x1b[Dd\n", Wrong(0, 0) + Prompt(0)}, {"\x04", ""}},
+     {Opening() + Prompt(0) + Wrong(0, 0) + Prompt(0)},
+     {},
+     false},
+    {"without echo, a half line ended by Ctrl-D twice is judged once and the run ends",
+     {{"", Prompt(0)}, {"All scr\x04", ""}, {"\x04", ""}},
+     {Opening() + Prompt(0) + Wrong(0, 7) + Prompt(0)},
+     {},
+     false},
     // The echo of the last line may be lost when the program closes the terminal first.
     {"help and quit typed at a terminal",
      {{"", Prompt(0)}, {"Help\n", Help() + Prompt(0)}, {"QUIT\n", ""}},

@@ -54,8 +54,14 @@ void SendLineEditorScreen(LineEditor *editor)
     editor->screenUsed = 0;
 }
 
+static bool IsControlCharacter(unsigned char byte)
+{
+    return byte < 0x20 || byte == 0x7f;
+}
+
 // The screen columns the byte at index takes when it stands at place: a tab reaches the
-// next tab stop (drawn as blanks), a UTF-8 sequence takes one column in all.
+// next tab stop (drawn as blanks), another control character is drawn as ^ and a letter,
+// as the terminal echoes it, and a UTF-8 sequence takes one column in all.
 static size_t WidthAt(const LineEditor *editor, size_t index, size_t place)
 {
     auto byte = static_cast<unsigned char>(editor->line[index]);
@@ -63,7 +69,7 @@ static size_t WidthAt(const LineEditor *editor, size_t index, size_t place)
         return 0;
     if (byte == '\t')
         return 8 - place % editor->columns % 8;
-    return 1;
+    return IsControlCharacter(byte) ? 2 : 1;
 }
 
 static size_t PlaceAfter(const LineEditor *editor, size_t index)
@@ -106,8 +112,12 @@ static void MoveTo(LineEditor *editor, size_t place)
 static size_t DrawByte(LineEditor *editor, size_t index, size_t place)
 {
     size_t width = WidthAt(editor, index, place);
-    if (editor->line[index] == '\t')
+    auto byte = static_cast<unsigned char>(editor->line[index]);
+    char shown[2] = {'^', static_cast<char>(byte ^ 0x40)};
+    if (byte == '\t')
         Put(editor, "        ", width);
+    else if (IsControlCharacter(byte))
+        Put(editor, shown, 2);
     else
         Put(editor, editor->line + index, 1);
     place += width;
@@ -189,7 +199,8 @@ static void EraseCharacterBefore(LineEditor *editor)
     if (editor->cursor == 0)
         return;
     size_t start = StartOfCharacterBefore(editor, editor->cursor);
-    bool plainAtEnd = editor->cursor == editor->length && editor->line[start] != '\t' &&
+    bool plainAtEnd = editor->cursor == editor->length &&
+                      !IsControlCharacter(static_cast<unsigned char>(editor->line[start])) &&
                       !editor->wrapPending && editor->shownPlace % editor->columns > 0;
     if (!plainAtEnd) {
         RemoveBytes(editor, start, editor->cursor);
@@ -265,11 +276,13 @@ static EditorKeyResult TakeControlKey(LineEditor *editor, unsigned char key)
     case 'L' - '@':
         ShowLineAfresh(editor, true);
         break;
-    case '\t':
-        InsertByte(editor, '\t');
-        break;
+    case 'O' - '@':
+    case 'R' - '@':
+    case 'V' - '@':
+        break;  // the terminal's own discard, reprint and quoting keys do nothing here
     default:
-        break;  // other control characters have no place in an answer
+        InsertByte(editor, static_cast<char>(key));  // a tab, or kept as the terminal keeps it
+        break;
     }
     return EditorWantsMore;
 }
@@ -306,10 +319,10 @@ static bool TakeEscapedKey(LineEditor *editor, unsigned char key)
         editor->keyState = key == '['   ? InControlSequence
                            : key == 'O' ? AfterSingleShift
                                         : PlainKeys;
-        return key >= 0x20;  // ESC and then a control key: the key counts on its own
+        return key >= 0x20 && key != 0x7f;  // ESC, then a control key: the key counts alone
     case AfterSingleShift:
         editor->keyState = PlainKeys;
-        if (key < 0x20)
+        if (key < 0x20 || key == 0x7f)
             return false;
         TakeSequence(editor, key);
         return true;
@@ -320,7 +333,7 @@ static bool TakeEscapedKey(LineEditor *editor, unsigned char key)
             return true;
         }
         editor->keyState = PlainKeys;
-        if (key < 0x20)
+        if (key < 0x20 || key == 0x7f)
             return false;
         if (key < 0x7f) {
             // Modifiers such as 1;5 before the final byte do not change the key.
@@ -341,7 +354,7 @@ EditorKeyResult EditLineWithKey(LineEditor *editor, unsigned char key)
         editor->keyState = AfterEscape;
         return EditorWantsMore;
     }
-    if (key < 0x20 || key == 0x7f)
+    if (IsControlCharacter(key))
         return TakeControlKey(editor, key);
     InsertByte(editor, static_cast<char>(key));
     return EditorWantsMore;
