@@ -12,7 +12,7 @@ if grep -n '@[A-Z_]*@' "$manual"; then
   exit 1
 fi
 grep -q "^Please send bug reports to <$2>\.$" "$manual" || { echo "no contact address"; exit 1; }
-for section in NAME SYNOPSIS DESCRIPTION COMMANDS "EXIT STATUS" EXAMPLES "REPORTING BUGS"; do
+for section in NAME SYNOPSIS DESCRIPTION COMMANDS KEYS "EXIT STATUS" EXAMPLES "REPORTING BUGS"; do
   grep -q "^\.SH \"*$section\"*$" "$manual" || { echo "no section $section"; exit 1; }
 done
 echo "manual page checked"
