@@ -141,6 +141,7 @@ bool StartChild(ChildProcess *child, const ChildOptions &options)
     signal(SIGPIPE, SIG_IGN);  // a child that stops reading must not end the test
     std::vector<std::string> words = options.command.empty() ? CommandWords() : options.command;
     std::vector<char *> arguments;
+    arguments.reserve(words.size() + 1);
     for (std::string &word : words)
         arguments.push_back(word.data());
     arguments.push_back(nullptr);

@@ -57,7 +57,7 @@ InProcessRun RunDrillInProcess(const std::string &input, size_t outputRoom)
     // No line of input brings more than a help text and a prompt, nor a byte more than
     // a wrong answer's verdict and a prompt.
     if (outputRoom == 0)
-        outputRoom = 64 * 1024 + 512 * input.size();
+        outputRoom = size_t{64} * 1024 + 512 * input.size();
     std::vector<char> inputBytes(input.begin(), input.end());
     auto output = std::make_unique_for_overwrite<char[]>(outputRoom);
     InputStream in;
