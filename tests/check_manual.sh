@@ -1,10 +1,15 @@
 #!/bin/sh
-# The manual page renders with no warning and has every build setting filled in.
+# The manual page renders with no warning (from groff, and from mandoc where it is installed)
+# and has every build setting filled in.
 set -eu
 manual=$1
 warnings=$(groff -man -ww -z "$manual" 2>&1)
 if [ -n "$warnings" ]; then
   printf 'groff warns:\n%s\n' "$warnings"
+  exit 1
+fi
+if command -v mandoc > /dev/null && ! mandoc -Tlint "$manual"; then
+  echo "mandoc finds fault with the manual page"
   exit 1
 fi
 if grep -n '@[A-Z_]*@' "$manual"; then

@@ -1,0 +1,110 @@
+# The release's documents and the Debian package: the changelog and the copyright file
+# made from CHANGELOG.md and LICENSE, and CPack's settings (cpack -G DEB in the build folder).
+
+# The newest release in CHANGELOG.md: a heading "## VERSION (YYYY-MM-DD)".
+file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md release_headings REGEX "^## ")
+list(GET release_headings 0 newest)
+if(NOT newest MATCHES "^## ([^ ]+) \\(([0-9]+)-([0-9]+)-([0-9]+)\\)$")
+  message(FATAL_ERROR "CHANGELOG.md: the newest release heading is not \"## VERSION (YYYY-MM-DD)\": ${newest}")
+endif()
+set(release_version ${CMAKE_MATCH_1})
+set(VERSE_DRILL_RELEASE_DATE "${CMAKE_MATCH_2}-${CMAKE_MATCH_3}-${CMAKE_MATCH_4}")
+if(NOT release_version STREQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "CHANGELOG.md's newest release is ${release_version}, the project's version ${PROJECT_VERSION}")
+endif()
+
+# A date as RFC 5322 wants it, for the Debian changelog: "Tue, 22 Dec 2026 00:00:00 +0000".
+function(format_mail_date year month day result)
+  math(EXPR month "${month} + 0")  # no leading zero
+  math(EXPR day "${day} + 0")
+  set(offsets 0 3 2 5 0 3 5 1 4 6 2 4)
+  set(y ${year})
+  if(month LESS 3)
+    math(EXPR y "${y} - 1")
+  endif()
+  math(EXPR index "${month} - 1")
+  list(GET offsets ${index} offset)
+  math(EXPR weekday "(${y} + ${y} / 4 - ${y} / 100 + ${y} / 400 + ${offset} + ${day}) % 7")
+  set(weekdays Sun Mon Tue Wed Thu Fri Sat)
+  set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+  list(GET weekdays ${weekday} weekday_name)
+  list(GET months ${index} month_name)
+  if(day LESS 10)
+    set(day "0${day}")
+  endif()
+  set(${result} "${weekday_name}, ${day} ${month_name} ${year} 00:00:00 +0000" PARENT_SCOPE)
+endfunction()
+
+# CHANGELOG.md in Debian's changelog format: one entry a release, "- " items as "  * ".
+file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md changelog_lines)
+set(debian_changelog "")
+set(in_entry OFF)
+foreach(line IN LISTS changelog_lines)
+  if(line MATCHES "^## ([^ ]+) \\(([0-9]+)-([0-9]+)-([0-9]+)\\)$")
+    set(version ${CMAKE_MATCH_1})
+    format_mail_date(${CMAKE_MATCH_2} ${CMAKE_MATCH_3} ${CMAKE_MATCH_4} entry_date)
+    if(in_entry)
+      string(APPEND debian_changelog "\n -- ${entry_signature}\n\n")
+    endif()
+    string(APPEND debian_changelog "verse-drill (${version}) unstable; urgency=medium\n\n")
+    set(entry_signature "verse-drill maintainers <${VERSE_DRILL_CONTACT}>  ${entry_date}")
+    set(in_entry ON)
+  elseif(in_entry AND line MATCHES "^- (.*)$")
+    string(APPEND debian_changelog "  * ${CMAKE_MATCH_1}\n")
+  elseif(in_entry AND line MATCHES "^  (.*)$")
+    string(APPEND debian_changelog "    ${CMAKE_MATCH_1}\n")
+  endif()
+endforeach()
+string(APPEND debian_changelog "\n -- ${entry_signature}\n")
+file(WRITE ${PROJECT_BINARY_DIR}/changelog "${debian_changelog}")
+
+# The copyright file in Debian's machine-readable format, with LICENSE's text.
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE license_lines)
+list(GET license_lines 2 license_copyright)
+string(REGEX REPLACE "^Copyright \\(c\\) " "" license_copyright "${license_copyright}")
+list(SUBLIST license_lines 4 -1 license_terms)
+set(copyright "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+              "Upstream-Name: verse-drill\n\n"
+              "Files: *\nCopyright: ${license_copyright}\nLicense: Expat\n")
+string(JOIN "" copyright ${copyright})
+foreach(line IN LISTS license_terms)
+  if(line STREQUAL "")
+    string(APPEND copyright " .\n")
+  else()
+    string(APPEND copyright " ${line}\n")
+  endif()
+endforeach()
+file(WRITE ${PROJECT_BINARY_DIR}/copyright "${copyright}")
+
+# Gzipped as Debian ships them: -n keeps name and time out, so the bytes depend on the text.
+function(install_gzipped file destination)
+  add_custom_command(OUTPUT ${file}.gz
+    COMMAND gzip -9 -n -k -f ${file}
+    DEPENDS ${PROJECT_BINARY_DIR}/${file}
+    WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+  add_custom_target(gzip_${file} ALL DEPENDS ${PROJECT_BINARY_DIR}/${file}.gz)
+  install(FILES ${PROJECT_BINARY_DIR}/${file}.gz DESTINATION ${destination})
+endfunction()
+
+if(NOT WIN32)
+  install_gzipped(changelog ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${PROJECT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+
+set(CPACK_PACKAGE_NAME verse-drill)
+set(CPACK_PACKAGE_VENDOR "verse-drill maintainers")
+set(CPACK_PACKAGE_CONTACT "verse-drill maintainers <${VERSE_DRILL_CONTACT}>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "drill typing scripture verses from memory")
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "A console program for one course: it prompts for each segment of seven"
+  "scripture verses in turn, judges every typed line exactly, marks the first"
+  "wrong character, and takes the commands HELP, ?, QUIT, AGAIN and GOTO.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION education)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Folders 0755 and files 0644 or 0755 whatever the builder's umask: see rebuild_deb.cmake.
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/rebuild_deb.cmake)
+include(CPack)

@@ -1,0 +1,31 @@
+# Run by CPack once it has written the .deb: the package is rebuilt by dpkg-deb, with every
+# folder 0755 and every file 0644 (0755 for programs), and owned by root, so that its
+# bytes depend on neither the builder's umask nor its user. With SOURCE_DATE_EPOCH set,
+# dpkg-deb takes its times from that.
+foreach(package IN LISTS CPACK_PACKAGE_FILES)
+  if(NOT package MATCHES "\\.deb$")
+    continue()
+  endif()
+  set(tree "${package}.tree")
+  file(REMOVE_RECURSE "${tree}")
+  execute_process(COMMAND dpkg-deb --raw-extract "${package}" "${tree}"
+                  RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "dpkg-deb could not unpack ${package}")
+  endif()
+  file(GLOB_RECURSE entries LIST_DIRECTORIES true "${tree}/*")
+  foreach(entry IN LISTS entries "${tree}")
+    if(IS_DIRECTORY "${entry}" OR entry MATCHES "/usr/bin/[^/]+$")
+      file(CHMOD "${entry}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+           GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    else()
+      file(CHMOD "${entry}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    endif()
+  endforeach()
+  execute_process(COMMAND dpkg-deb --root-owner-group --build "${tree}" "${package}"
+                  OUTPUT_QUIET RESULT_VARIABLE failed)
+  file(REMOVE_RECURSE "${tree}")
+  if(failed)
+    message(FATAL_ERROR "dpkg-deb could not build ${package}")
+  endif()
+endforeach()
