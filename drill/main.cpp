@@ -1,10 +1,8 @@
 // verse-drill: drills a student in typing scripture verses from memory.
-#include <cstdio>
-#include <cstring>
-
 #include "drill/drill.h"
 #include "util/console_stream.h"
 #include "util/platform.h"
+#include "util/text_utils.h"
 
 static char InputBuffer[64 * 1024];
 static char OutputBuffer[64 * 1024];
@@ -14,11 +12,11 @@ static int FinishDrill(DrillOutcome outcome, const InputStream *input, OutputStr
 {
     bool written = FlushOutput(output);
     if (outcome == DrillInputFailed) {
-        fprintf(stderr, "Unable to read standard input: %s\n", strerror(input->error));
+        ReportFailure("Unable to read standard input", input->error);
         return 1;
     }
     if (!written) {
-        fprintf(stderr, "Unable to write standard output: %s\n", strerror(output->error));
+        ReportFailure("Unable to write standard output", output->error);
         return 1;
     }
     return 0;

@@ -35,7 +35,7 @@ VERSE_DRILL_PROGRAM="$work/root/usr/bin/verse-drill" \
 export SOURCE_DATE_EPOCH=1766361600
 build_package() {  # source copy, build folder, umask
   mkdir -p "$1"
-  (cd "$source" && git ls-files -z | xargs -0 cp --parents -t "$1")
+  (cd "$source" && git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$1")
   (umask "$3" && cmake -S "$1" -B "$2" -G Ninja -DVERSE_DRILL_TESTS=OFF \
      -DVERSE_DRILL_CONTACT="$contact" > "$work/configure.log" 2>&1 &&
    cmake --build "$2" > "$work/build.log" 2>&1 &&

@@ -5,6 +5,7 @@
 
 constexpr int StandardInput = 0;
 constexpr int StandardOutput = 1;
+constexpr int StandardError = 2;
 
 // Puts the standard streams in the modes the drill reads and writes them in.
 void PrepareStandardStreams();

@@ -1,6 +1,5 @@
 // Finding a string in an array of strings, optionally ignoring case.
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "util/allocation.h"
@@ -14,7 +13,7 @@ static char *CopyForComparison(const char *text, size_t length, int foldCase)
 {
     char *copy = static_cast<char *>(AllocateBytes(length + 1));
     if (copy == nullptr) {
-        fprintf(stderr, "%s: %s\n", AllocationFailureMessage, strerror(errno));
+        ReportFailure(AllocationFailureMessage, errno);
         return nullptr;
     }
     memcpy(copy, text, length + 1);

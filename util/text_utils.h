@@ -25,6 +25,9 @@ void DiscardConsoleTypeAhead(InputStream *input);
 // keeping at most size - 1 characters; the buffer always ends in a zero byte.
 LineReadResult ReadConsoleLine(InputStream *input, char *buffer, size_t size);
 
+// Writes "message: description of error" as one line to standard error.
+void ReportFailure(const char *message, int error);
+
 /* Text: white space is the six ASCII white-space characters; case is a to z alone ---- */
 
 bool IsWhiteSpace(char character);

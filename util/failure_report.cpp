@@ -1,0 +1,29 @@
+// Reports of failures of the system, on standard error: one line, written at once.
+#include <cstring>
+
+#include "util/platform.h"
+#include "util/text_utils.h"
+
+void ReportFailure(const char *message, int error)
+{
+    // One write of the whole line, without printf: on a static Windows build, printf
+    // would bring in its floating-point machinery for this alone.
+    char line[512];
+    const char *parts[] = {message, ": ", strerror(error), "\n"};
+    size_t length = 0;
+    for (const char *part : parts) {
+        size_t count = strlen(part);
+        if (count > sizeof line - 1 - length)
+            count = sizeof line - 1 - length;
+        memcpy(line + length, part, count);
+        length += count;
+    }
+    if (line[length - 1] != '\n')
+        line[length - 1] = '\n';  // a cut line still ends as a line
+    for (size_t sent = 0; sent < length;) {
+        long written = WriteToFile(StandardError, line + sent, length - sent);
+        if (written < 0)
+            return;  // nowhere left to tell it
+        sent += static_cast<size_t>(written);
+    }
+}
