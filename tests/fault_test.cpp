@@ -6,6 +6,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <fstream>
+#include <cstdlib>
+#include <unistd.h>
 
 #include "tests/expected_dialogue.h"
 #include "tests/child_process.h"
@@ -114,6 +117,60 @@ TEST(Faults, BadInputGetsTheOrdinaryDialogueAndNothingIsLost)
         {"input ending right after the question", fullPass, fullPassDialogue + "\n"},
         {"input ending after a command", "help", Prompt(0) + Help() + Prompt(0)},
     });
+}
+
+#ifdef VERSE_DRILL_WRITE_COUNTER
+// Runs the program with the write counter preloaded (copied to a path without blanks,
+// which LD_PRELOAD could not take) and returns its writes to standard output.
+long CountWritesOfProgram(const std::string &input, ChildProcess *run)
+{
+    char folder[] = "/tmp/verse-drill-writes.XXXXXX";
+    if (mkdtemp(folder) == nullptr)
+        return -1;
+    std::string counter = std::string(folder) + "/counter.so", count = std::string(folder) + "/count";
+    std::string session = std::string(folder) + "/session";
+    std::ifstream from(VERSE_DRILL_WRITE_COUNTER, std::ios::binary);
+    std::ofstream(counter, std::ios::binary) << from.rdbuf();
+    std::ofstream(session, std::ios::binary) << input;
+    setenv("LD_PRELOAD", counter.c_str(), 1);
+    setenv("VERSE_DRILL_WRITE_COUNT", count.c_str(), 1);
+    ChildOptions options;
+    options.inputPath = session.c_str();
+    *run = RunProgram("", options);
+    unsetenv("LD_PRELOAD");
+    unsetenv("VERSE_DRILL_WRITE_COUNT");
+    long writes = -1;
+    std::ifstream(count) >> writes;
+    for (const std::string &file : {counter, count, session})
+        remove(file.c_str());
+    rmdir(folder);
+    return writes;
+}
+#endif
+
+TEST(Faults, OutputToAPipeGoesOutInLargeBlocks)
+{
+#ifndef VERSE_DRILL_WRITE_COUNTER
+    GTEST_SKIP() << "no write counter in this build";
+#else
+    if (ProgramIsForWindows() || RunDeadlineSeconds() > 20)
+        GTEST_SKIP() << "the write counter works on the program itself, not under a launcher";
+    // Passes with a wrong answer and help in each, the reply joined to the next answer.
+    std::string session;
+    for (int pass = 0; pass < 200; ++pass)
+        session += (pass > 0 ? "y" : "") + AnswersFor(0, 6) + "wrong\nhelp\n" + AnswersFor(7, 24);
+    session += "n\n";
+    ChildProcess run;
+    long writes = CountWritesOfProgram(session, &run);
+    ASSERT_EQ(run.exitStatus, 0) << run.errorText;
+    ASSERT_TRUE(run.shown == RunDrillInProcess(session).output);  // too long to print
+    ASSERT_GT(run.shown.size(), size_t{370000});
+    // Written when a 64 KiB block is full, and before each 64 KiB read of the input.
+    const size_t block = 64 * 1024;
+    long most = static_cast<long>(run.shown.size() / block + session.size() / block + 3);
+    EXPECT_GE(writes, 1);
+    EXPECT_LE(writes, most) << run.shown.size() << " bytes out, " << session.size() << " in";
+#endif
 }
 
 TEST(Faults, TheProgramCutAtASpreadOfBytesWritesWhatTheDrillWritesInProcess)
