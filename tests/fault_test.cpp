@@ -127,7 +127,8 @@ long CountWritesOfProgram(const std::string &input, ChildProcess *run)
     char folder[] = "/tmp/verse-drill-writes.XXXXXX";
     if (mkdtemp(folder) == nullptr)
         return -1;
-    std::string counter = std::string(folder) + "/counter.so", count = std::string(folder) + "/count";
+    std::string counter = std::string(folder) + "/counter.so",
+                count = std::string(folder) + "/count";
     std::string session = std::string(folder) + "/session";
     std::ifstream from(VERSE_DRILL_WRITE_COUNTER, std::ios::binary);
     std::ofstream(counter, std::ios::binary) << from.rdbuf();

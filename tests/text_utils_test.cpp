@@ -9,7 +9,10 @@
 #include <termios.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 
 #include <string>
@@ -232,6 +235,86 @@ TEST(TitleBanner, FormatsItsNumbersAsPrintfWould)
         std::string expected = std::string("To HIS Glory \"T\". Version ") + version + "\n" +
                                RightsNoticeLeadIn + year + RightsNoticeClose + "\n\n";
         EXPECT_EQ(BannerFor(versions[i], years[i % std::size(years)]), expected);
+    }
+}
+
+std::string FormattedByPrintf(double value, int decimals, int width)
+{
+    char text[512];
+    snprintf(text, sizeof text, "%*.*f", width, decimals, value);
+    return text;
+}
+
+std::string FormattedByHand(double value, int decimals, size_t width)
+{
+    char text[512];
+    FormatFixedPoint(value, decimals, width, text, sizeof text);
+    return text;
+}
+
+TEST(FixedPointFormat, AgreesWithPrintfOnTiesRoundingAndTheEdgesOfDouble)
+{
+    const double values[] = {
+        0.125,
+        1.125,
+        0.375,
+        2.5,
+        0.5,
+        1.5,  // exact ties: half to even
+        1.006,
+        0.999,
+        2.345,
+        9.995,
+        99.995,  // just above a half: up
+        1.005,
+        2.675,
+        0.015,  // just below a half: down
+        -0.5,
+        -0.001,
+        -0.0,
+        -0.125,
+        -0.999,  // between -1 and 0
+        0.0,
+        1e-300,
+        4.9e-324,
+        2.2250738585072014e-308,  // the smallest there are
+        1e15,
+        9007199254740993.0,
+        1e22,
+        1e300,
+        1.7976931348623157e308,
+        -1.7976931348623157e308,
+        HUGE_VAL,
+        -HUGE_VAL,
+        NAN,
+        -NAN,
+    };
+    for (double value : values)
+        for (int decimals : {0, 1, 2, 3, 20})
+            for (int width : {0, 4, 12})
+                EXPECT_EQ(FormattedByHand(value, decimals, width),
+                          FormattedByPrintf(value, decimals, width))
+                    << "%" << width << "." << decimals << "f of " << value;
+}
+
+TEST(FixedPointFormat, AgreesWithPrintfOnRandomDoubles)
+{
+    uint64_t state = 0x9e3779b97f4a7c15u;  // splitmix64: the same values every run
+    for (int i = 0; i < 20000; ++i) {
+        state += 0x9e3779b97f4a7c15u;
+        uint64_t bits = state;
+        bits = (bits ^ (bits >> 30)) * 0xbf58476d1ce4e5b9u;
+        bits = (bits ^ (bits >> 27)) * 0x94d049bb133111ebu;
+        bits ^= bits >> 31;
+        double value;
+        if (i % 2 == 0) {
+            memcpy(&value, &bits, sizeof value);  // any double at all
+        } else {
+            value = static_cast<double>(bits % 100000000) / 1000.0;  // near hundredths
+        }
+        int decimals = static_cast<int>(bits % 5);
+        ASSERT_EQ(FormattedByHand(value, decimals, 4), FormattedByPrintf(value, decimals, 4))
+            << "%4." << decimals << "f of the double with bits " << std::hex << bits;
     }
 }
 

@@ -38,6 +38,11 @@ void TrimWhitespace(char *text);
 // Upper-cases the letters a to z in place; every other byte stays as it is.
 void ConvertToUpperCase(char *text);
 
+// Writes value with decimals decimals (at most 20), right-aligned in at least width places,
+// into text (size bytes, cut if need be): the same characters as printf's "%*.*f", for
+// every double, infinities and NaN included.
+void FormatFixedPoint(double value, int decimals, size_t width, char *text, size_t size);
+
 /* Lookup ---------------------------------------------------------------------------- */
 
 // A sequence of references to NUL-terminated strings, ended by a null entry.
