@@ -167,7 +167,7 @@ TEST(Faults, OutputToAPipeGoesOutInLargeBlocks)
     ASSERT_TRUE(run.shown == RunDrillInProcess(session).output);  // too long to print
     ASSERT_GT(run.shown.size(), size_t{370000});
     // Written when a 64 KiB block is full, and before each 64 KiB read of the input.
-    const size_t block = 64 * 1024;
+    const size_t block = size_t{64} * 1024;
     long most = static_cast<long>(run.shown.size() / block + session.size() / block + 3);
     EXPECT_GE(writes, 1);
     EXPECT_LE(writes, most) << run.shown.size() << " bytes out, " << session.size() << " in";

@@ -11,13 +11,9 @@ void ReportFailure(const char *message, int error)
     char line[512];
     const char *parts[] = {message, ": ", strerror(error), "\n"};
     size_t length = 0;
-    for (const char *part : parts) {
-        size_t count = strlen(part);
-        if (count > sizeof line - 1 - length)
-            count = sizeof line - 1 - length;
-        memcpy(line + length, part, count);
-        length += count;
-    }
+    for (const char *part : parts)
+        for (; *part != '\0' && length < sizeof line; ++part)
+            line[length++] = *part;
     if (line[length - 1] != '\n')
         line[length - 1] = '\n';  // a cut line still ends as a line
     for (size_t sent = 0; sent < length;) {
