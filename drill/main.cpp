@@ -31,5 +31,5 @@ int main()
                       sizeof OutputBuffer);
     SetUpInputStream(&input, StandardInput, IsInteractiveTerminal(StandardInput), InputBuffer,
                      sizeof InputBuffer, &output);
-    return FinishDrill(RunDrill(&input, &output), &input, &output);
+    return FinishStandardStreams(FinishDrill(RunDrill(&input, &output), &input, &output));
 }

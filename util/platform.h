@@ -10,6 +10,9 @@ constexpr int StandardError = 2;
 // Puts the standard streams in the modes the drill reads and writes them in.
 void PrepareStandardStreams();
 
+// Ends the program's use of the streams; returns the exit status for main to return.
+int FinishStandardStreams(int exitStatus);
+
 bool IsInteractiveTerminal(int fileDescriptor);
 
 // Returns the number of bytes read, 0 at end of input, or -1 with errno set.

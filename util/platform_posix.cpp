@@ -11,6 +11,11 @@ void PrepareStandardStreams()
     PrepareTerminalEditing();
 }
 
+int FinishStandardStreams(int exitStatus)
+{
+    return exitStatus;
+}
+
 bool IsInteractiveTerminal(int fileDescriptor)
 {
     return isatty(fileDescriptor) == 1;

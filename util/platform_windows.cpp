@@ -14,6 +14,11 @@ void PrepareStandardStreams()
     _setmode(StandardOutput, _O_TEXT);
 }
 
+int FinishStandardStreams(int exitStatus)
+{
+    return exitStatus;
+}
+
 bool IsInteractiveTerminal(int fileDescriptor)
 {
     // _isatty is true for any character device, the NUL device included.
