@@ -23,7 +23,11 @@ static ChildProcess RunTmux(const TmuxScreen &screen, std::vector<std::string> w
 static bool RunTmuxCommand(const TmuxScreen &screen, const std::vector<std::string> &words)
 {
     ChildProcess run = RunTmux(screen, words);
-    return run.startFailure.empty() && run.exitStatus == 0;
+    if (run.startFailure.empty() && run.exitStatus == 0)
+        return true;
+    fprintf(stderr, "tmux %s failed: %s%s\n", words.front().c_str(), run.startFailure.c_str(),
+            run.errorText.c_str());
+    return false;
 }
 
 std::string DrillCommandLine(const TmuxScreen &screen)
@@ -51,7 +55,10 @@ bool StartInTmux(TmuxScreen *screen, int width, int height, const char *pipeTo,
     if (mkdtemp(folder) == nullptr)
         return false;
     screen->folder = folder;
-    screen->server = "verse-drill-test-" + std::to_string(getpid());
+    // A server of its own for each window: one being stopped may still hold its name.
+    static int started = 0;
+    screen->server =
+        "verse-drill-test-" + std::to_string(getpid()) + "-" + std::to_string(++started);
     std::ofstream(screen->folder + "/tmux.conf") << "set -g remain-on-exit on\n"
                                                     "set -g remain-on-exit-format \"\"\n"
                                                     "set -g history-limit 5000\n"
