@@ -108,10 +108,10 @@ static void MoveTo(LineEditor *editor, size_t place)
     editor->wrapPending = false;
 }
 
-// Draws the byte at index where the cursor stands, which is at place.
-static size_t DrawByte(LineEditor *editor, size_t index, size_t place)
+// Draws the byte at index where the terminal's cursor stands.
+static void DrawByte(LineEditor *editor, size_t index)
 {
-    size_t width = WidthAt(editor, index, place);
+    size_t width = WidthAt(editor, index, editor->shownPlace);
     auto byte = static_cast<unsigned char>(editor->line[index]);
     char shown[2] = {'^', static_cast<char>(byte ^ 0x40)};
     if (byte == '\t')
@@ -120,11 +120,9 @@ static size_t DrawByte(LineEditor *editor, size_t index, size_t place)
         Put(editor, shown, 2);
     else
         Put(editor, editor->line + index, 1);
-    place += width;
+    editor->shownPlace += width;
     if (width > 0)
-        editor->wrapPending = place % editor->columns == 0;
-    editor->shownPlace = place;
-    return place;
+        editor->wrapPending = editor->shownPlace % editor->columns == 0;
 }
 
 // Draws the whole input again and puts the cursor back where it belongs.
@@ -132,10 +130,9 @@ static void RedrawLine(LineEditor *editor)
 {
     MoveTo(editor, editor->promptColumns);
     PutText(editor, "\x1b[J");
-    size_t place = editor->promptColumns;
     for (size_t i = 0; i < editor->length; ++i)
-        place = DrawByte(editor, i, place);
-    editor->endPlace = place;
+        DrawByte(editor, i);
+    editor->endPlace = editor->shownPlace;
     if (editor->cursor < editor->length)
         MoveTo(editor, PlaceAfter(editor, editor->cursor));
 }
@@ -183,7 +180,8 @@ static void InsertByte(LineEditor *editor, char byte)
     // At the end, as when the terminal echoes: the byte is drawn once.
     editor->line[editor->length++] = byte;
     editor->cursor = editor->length;
-    editor->endPlace = DrawByte(editor, editor->length - 1, editor->endPlace);
+    DrawByte(editor, editor->length - 1);
+    editor->endPlace = editor->shownPlace;
 }
 
 static void MoveCursor(LineEditor *editor, size_t index)

@@ -167,13 +167,19 @@ static size_t TerminalColumns()
     return ioctl(StandardOutput, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
 }
 
+// After the program was stopped and continued: the editor's mode again, and the line shown.
+static void TakeUpLineAgain(LineEditor *editor)
+{
+    if (EnterEditorMode())
+        ShowLineAfresh(editor, false);
+}
+
 // What the signal handlers noted, carried out between reads.
 static void TakeNotedSignals(LineEditor *editor)
 {
     if (Continued) {
         Continued = 0;
-        if (EnterEditorMode())
-            ShowLineAfresh(editor, false);
+        TakeUpLineAgain(editor);
     }
     if (Resized) {
         Resized = 0;
@@ -214,8 +220,7 @@ static void StopForSuspendKey(LineEditor *editor, const sigset_t *whileWaiting)
     kill(0, SIGTSTP);
     sigprocmask(SIG_SETMASK, &blocked, nullptr);
     sigaction(SIGTSTP, &handler, nullptr);
-    if (EnterEditorMode())
-        ShowLineAfresh(editor, false);
+    TakeUpLineAgain(editor);
 }
 
 static bool IsSuspendKey(unsigned char key)
