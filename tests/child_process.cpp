@@ -240,15 +240,20 @@ bool IsEchoOff(int terminal)
     return tcgetattr(terminal, &modes) == 0 && (modes.c_lflag & ECHO) == 0;
 }
 
-bool WaitForLineEditor(ChildProcess *child)
+bool WaitUntil(const std::function<bool()> &look)
 {
     double deadline = SecondsNow() + RunDeadlineSeconds();
-    while (!IsEchoOff(child->input)) {
+    while (!look()) {
         if (SecondsNow() > deadline)
             return false;
-        poll(nullptr, 0, 1);
+        poll(nullptr, 0, 2);
     }
     return true;
+}
+
+bool WaitForLineEditor(ChildProcess *child)
+{
+    return WaitUntil([child] { return IsEchoOff(child->input); });
 }
 
 // Waits for the child's exit before the deadline, killing it there.

@@ -2,6 +2,7 @@
 // sent input, waited on for its output and finished, every wait with a deadline.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 #include <sys/types.h>
@@ -49,6 +50,10 @@ bool SendToChild(ChildProcess *child, const std::string &bytes);
 // Reads its output until what it showed from offset from on holds text times times;
 // false at the deadline or once its output has ended without it.
 bool WaitForShown(ChildProcess *child, const std::string &text, size_t from = 0, size_t times = 1);
+
+// Looks again and again, a few milliseconds apart, until looking says yes (true) or the
+// deadline of one run passes (false).
+bool WaitUntil(const std::function<bool()> &look);
 
 // True when the terminal's echo is off (for a pseudo-terminal, asked on either side).
 bool IsEchoOff(int terminal);

@@ -3,11 +3,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <poll.h>
 #include <unistd.h>
 
 #include "tests/child_process.h"
@@ -98,25 +96,6 @@ std::string CaptureTmux(TmuxScreen *screen)
     while (shown.size() >= 2 && shown.compare(shown.size() - 2, 2, "\n\n") == 0)
         shown.pop_back();
     return shown;
-}
-
-static double SecondsNow()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-// Looks again and again until looking says yes or the deadline passes.
-template <typename Look> static bool WaitUntil(Look look)
-{
-    double deadline = SecondsNow() + RunDeadlineSeconds();
-    while (!look()) {
-        if (SecondsNow() > deadline)
-            return false;
-        poll(nullptr, 0, 10);
-    }
-    return true;
 }
 
 bool WaitForTmux(TmuxScreen *screen, const std::string &text, size_t times)
