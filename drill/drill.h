@@ -5,8 +5,8 @@
 
 #include "drill/verse_table.h"
 
-struct InputStream;   // util/console_stream.h
-struct OutputStream;  // util/console_stream.h
+struct InputStream;   // console/console_stream.h
+struct OutputStream;  // console/console_stream.h
 
 /* The loop ------------------------------------------------------------------------- */
 

@@ -2,9 +2,10 @@
 #include <cstring>
 
 #include "drill/drill.h"
-#include "util/build_settings.h"
-#include "util/console_stream.h"
-#include "util/text_utils.h"
+#include "drill/build_settings.h"
+#include "console/console_stream.h"
+#include "console/console.h"
+#include "text/text_utils.h"
 
 static const char VerseNotFoundText[] = "ERROR:  Could not find the lecture and verse numbers";
 

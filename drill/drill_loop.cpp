@@ -3,8 +3,9 @@
 #include <cstring>
 
 #include "drill/drill.h"
-#include "util/console_stream.h"
-#include "util/text_utils.h"
+#include "console/console_stream.h"
+#include "console/console.h"
+#include "text/text_utils.h"
 
 static const char DrillTitle[] = "Ostrevine, for Quenmark's QZ-318";
 static const double DrillVersion = 1.07;

@@ -1,8 +1,8 @@
 // verse-drill: drills a student in typing scripture verses from memory.
 #include "drill/drill.h"
-#include "util/console_stream.h"
-#include "util/platform.h"
-#include "util/text_utils.h"
+#include "console/console_stream.h"
+#include "platform/platform.h"
+#include "console/console.h"
 
 static char InputBuffer[64 * 1024];
 static char OutputBuffer[64 * 1024];

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "util/allocation.h"
+#include "console/allocation.h"
 
 AllocationCounts Allocations;
 static size_t CallsSinceReset;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "util/build_settings.h"
+#include "drill/build_settings.h"
 
 struct ExpectedRow {
     const char *label, *description, *text;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "tests/test_support.h"
-#include "util/line_editor.h"
+#include "console/line_editor.h"
 
 namespace {
 

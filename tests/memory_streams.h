@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "util/console_stream.h"
+#include "console/console_stream.h"
 
 // Input that is all in data already: once it is taken, the next read finds end of input.
 void SetUpMemoryInputStream(InputStream *input, char *data, size_t size);

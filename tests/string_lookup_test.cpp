@@ -7,7 +7,7 @@
 #include "drill/verse_table.h"
 #include "tests/counting_allocation.h"
 #include "tests/test_support.h"
-#include "util/text_utils.h"
+#include "console/console.h"
 
 namespace {
 

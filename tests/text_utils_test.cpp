@@ -20,8 +20,9 @@
 
 #include "tests/memory_streams.h"
 #include "tests/test_support.h"
-#include "util/build_settings.h"
-#include "util/text_utils.h"
+#include "drill/build_settings.h"
+#include "console/console.h"
+#include "text/text_utils.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The line editor at a POSIX terminal: its modes, the keys read, and the signals that
 // must find the terminal in the mode it had at start.
-#include "util/terminal_editing.h"
+#include "console/terminal_editing.h"
 
 #include <cerrno>
 #include <csignal>
@@ -12,8 +12,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "util/line_editor.h"
-#include "util/platform.h"
+#include "console/line_editor.h"
+#include "platform/platform.h"
 
 static bool Editing;
 static termios StartModes;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "util/text_utils.h"
+#include "text/text_utils.h"
 
 // A whole number of up to 40 * 32 bits, the least significant 32 first: enough for the
 // largest double times 10 to the 20th, the most decimals taken.

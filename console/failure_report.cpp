@@ -1,8 +1,8 @@
 // Reports of failures of the system, on standard error: one line, written at once.
 #include <cstring>
 
-#include "util/platform.h"
-#include "util/text_utils.h"
+#include "platform/platform.h"
+#include "console/console.h"
 
 void ReportFailure(const char *message, int error)
 {

@@ -1,5 +1,5 @@
 // The platform layer for Windows: the C runtime's low-level I/O in text mode.
-#include "util/platform.h"
+#include "platform/platform.h"
 
 #include <cerrno>
 #include <climits>

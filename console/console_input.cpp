@@ -1,6 +1,6 @@
 // Reading the console one line at a time into a fixed buffer.
-#include "util/console_stream.h"
-#include "util/text_utils.h"
+#include "console/console_stream.h"
+#include "console/console.h"
 
 void DiscardConsoleTypeAhead(InputStream *input)
 {

@@ -1,12 +1,14 @@
-// Console and text routines that know nothing of verses, and the string-array lookup.
+// The console routines: the banner, reading a line, throwing away type-ahead, reports
+// of failures on standard error, and the string-array lookup (here, above the platform
+// layer, since it reports a failed allocation on standard error).
 #pragma once
 
 #include <cstddef>
 
-struct InputStream;   // util/console_stream.h
-struct OutputStream;  // util/console_stream.h
+#include "text/text_utils.h"
 
-/* Console --------------------------------------------------------------------------- */
+struct InputStream;   // console/console_stream.h
+struct OutputStream;  // console/console_stream.h
 
 enum LineReadResult {
     LineRead,          // the buffer holds a line (perhaps the last, without a newline)
@@ -27,27 +29,6 @@ LineReadResult ReadConsoleLine(InputStream *input, char *buffer, size_t size);
 
 // Writes "message: description of error" as one line to standard error.
 void ReportFailure(const char *message, int error);
-
-/* Text: white space is the six ASCII white-space characters; case is a to z alone ---- */
-
-bool IsWhiteSpace(char character);
-void TrimLeadingWhitespace(char *text);
-void TrimTrailingWhitespace(char *text);
-void TrimWhitespace(char *text);
-
-// Upper-cases the letters a to z in place; every other byte stays as it is.
-void ConvertToUpperCase(char *text);
-
-// Writes value with decimals decimals (at most 20), right-aligned in at least width places,
-// into text (size bytes, cut if need be): the same characters as printf's "%*.*f", for
-// every double, infinities and NaN included.
-void FormatFixedPoint(double value, int decimals, size_t width, char *text, size_t size);
-
-/* Lookup ---------------------------------------------------------------------------- */
-
-// A sequence of references to NUL-terminated strings, ended by a null entry.
-// The array does not own the strings.
-using ArrayOfStrings = const char *const *;
 
 // Returns the position of the first entry equal to sought (ignoring case if foldCase is
 // not zero), or null when there is none or memory for the copies ran out.

@@ -1,6 +1,6 @@
 // The platform layer for the web page: the program compiled to WebAssembly, its standard
 // streams carried by the page (web/drill-page.js), which behaves as a terminal does.
-#include "util/platform.h"
+#include "platform/platform.h"
 
 #include <emscripten.h>
 

@@ -1,7 +1,7 @@
 // White space, the six ASCII white-space characters, and trimming it from a string's ends.
 #include <cstring>
 
-#include "util/text_utils.h"
+#include "text/text_utils.h"
 
 bool IsWhiteSpace(char character)
 {

@@ -1,7 +1,8 @@
 // The two-line title banner.
-#include "util/build_settings.h"
-#include "util/console_stream.h"
-#include "util/text_utils.h"
+#include "drill/build_settings.h"
+#include "console/console_stream.h"
+#include "console/console.h"
+#include "text/text_utils.h"
 
 void PrintTitleBanner(OutputStream *output, const char *title, double version, int year)
 {

@@ -1,10 +1,10 @@
 // The platform layer for POSIX systems: Linux, macOS and the BSDs.
-#include "util/platform.h"
+#include "platform/platform.h"
 
 #include <cerrno>
 #include <unistd.h>
 
-#include "util/terminal_editing.h"
+#include "console/terminal_editing.h"
 
 void PrepareStandardStreams()
 {

@@ -1,11 +1,11 @@
 // Buffered console streams: one shared input buffer, and output that is either written
 // at once (at a terminal) or gathered into large blocks.
-#include "util/console_stream.h"
+#include "console/console_stream.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "util/platform.h"
+#include "platform/platform.h"
 
 void SetUpOutputStream(OutputStream *output, int fileDescriptor, bool isTerminal, char *buffer,
                        size_t capacity)

@@ -2,8 +2,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "util/allocation.h"
-#include "util/text_utils.h"
+#include "console/allocation.h"
+#include "console/console.h"
+#include "text/text_utils.h"
 
 static const char AllocationFailureMessage[] =
     "Unable to allocate space within function:  FindStringInArrayOfStrings()!";

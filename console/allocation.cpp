@@ -1,5 +1,5 @@
 // The heap for the program itself: the C library's.
-#include "util/allocation.h"
+#include "console/allocation.h"
 
 #include <cstdlib>
 

@@ -1,5 +1,5 @@
 // Upper-casing, for the letters a to z alone.
-#include "util/text_utils.h"
+#include "text/text_utils.h"
 
 void ConvertToUpperCase(char *text)
 {

@@ -1,7 +1,7 @@
 // The line editor: keys, the line they edit, and the least the screen needs for it.
 // The screen is reckoned in places, row * columns + column, from the start of the screen
 // line where the prompt stands; the input begins at place promptColumns.
-#include "util/line_editor.h"
+#include "console/line_editor.h"
 
 #include <cstring>
 
