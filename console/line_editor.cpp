@@ -368,14 +368,19 @@ static size_t ColumnsOnLastRow(const char *text, size_t columns)
     return width % columns;
 }
 
-void StartLineEditor(LineEditor *editor, char *line, size_t capacity, const char *above,
-                     const char *promptText, size_t columns,
-                     void (*sendScreen)(const char *bytes, size_t count))
+void StartLineEditor(LineEditor *editor, char *line, size_t capacity, const char *earlierOutput,
+                     size_t columns, size_t, void (*sendScreen)(const char *bytes, size_t count))
 {
     *editor = LineEditor{};
     editor->line = line;
     editor->capacity = capacity;
+    const char *promptText = strrchr(earlierOutput, '\n');
+    promptText = promptText != nullptr ? promptText + 1 : earlierOutput;
+    const char *above = promptText > earlierOutput ? promptText - 1 : promptText;
+    while (above > earlierOutput && above[-1] != '\n')
+        --above;
     editor->above = above;
+    editor->aboveLength = promptText > above ? static_cast<size_t>(promptText - above - 1) : 0;
     editor->promptText = promptText;
     editor->columns = columns > 0 ? columns : 80;
     editor->promptColumns = ColumnsOnLastRow(promptText, editor->columns);
@@ -383,7 +388,18 @@ void StartLineEditor(LineEditor *editor, char *line, size_t capacity, const char
     editor->sendScreen = sendScreen;
 }
 
-void ResizeLineEditor(LineEditor *editor, size_t columns)
+void NoteKeysPaused(LineEditor *editor)
+{
+    if (editor->keyState == AfterEscape)
+        editor->keyState = PlainKeys;
+}
+
+bool IsEditorInEscape(const LineEditor *editor)
+{
+    return editor->keyState != PlainKeys;
+}
+
+void ResizeLineEditor(LineEditor *editor, size_t columns, size_t)
 {
     // The terminal rewraps what it shows: the cursor stays after the same character.
     editor->columns = columns > 0 ? columns : 80;
@@ -397,8 +413,8 @@ void ResizeLineEditor(LineEditor *editor, size_t columns)
 void ShowLineAfresh(LineEditor *editor, bool clearScreen)
 {
     PutText(editor, clearScreen ? "\x1b[H\x1b[2J" : "\r\x1b[J");
-    if (*editor->promptText == '\0' && *editor->above != '\0') {
-        PutText(editor, editor->above);
+    if (*editor->promptText == '\0' && editor->aboveLength > 0) {
+        Put(editor, editor->above, editor->aboveLength);
         PutText(editor, "\r\n");
     }
     PutText(editor, editor->promptText);

@@ -17,6 +17,7 @@ struct LineEditor {
     size_t length;           // bytes in line
     size_t cursor;           // the byte before which keys insert
     const char *above;       // the last whole line written before the input, for Ctrl-L
+    size_t aboveLength;
     const char *promptText;  // what stands before the input on its screen line
     size_t promptColumns;    // its width on the input's first screen row
     size_t columns;          // the terminal's width
@@ -33,15 +34,20 @@ struct LineEditor {
 
 // Starts a line in line (capacity bytes) after the text promptText on a terminal of the
 // given width, the cursor standing just after promptText.
-void StartLineEditor(LineEditor *editor, char *line, size_t capacity, const char *above,
-                     const char *promptText, size_t columns,
+void StartLineEditor(LineEditor *editor, char *line, size_t capacity, const char *earlierOutput,
+                     size_t columns, size_t rows,
                      void (*sendScreen)(const char *bytes, size_t count));
+
+// The keys read so far are all taken: an Esc pending now is a key of its own.
+void NoteKeysPaused(LineEditor *editor);
+
+bool IsEditorInEscape(const LineEditor *editor);
 
 // Takes one byte of the keys typed.
 EditorKeyResult EditLineWithKey(LineEditor *editor, unsigned char key);
 
 // Draws the line again for a terminal now columns wide.
-void ResizeLineEditor(LineEditor *editor, size_t columns);
+void ResizeLineEditor(LineEditor *editor, size_t columns, size_t rows);
 
 // Shows the prompt and the line typed so far afresh, on the screen line where the cursor
 // is (after the program was stopped and continued), the screen cleared first if asked.

@@ -28,7 +28,8 @@ Edited EditKeys(const std::string &keys, size_t capacity = 100, size_t columns =
     std::string line(capacity, '\0');
     LineEditor editor;
     Screen.clear();
-    StartLineEditor(&editor, line.data(), capacity, "Type it.", promptText, columns, AddToScreen);
+    std::string earlier = std::string("Type it.\n") + promptText;
+    StartLineEditor(&editor, line.data(), capacity, earlier.c_str(), columns, 24, AddToScreen);
     EditorKeyResult result = EditorWantsMore;
     size_t taken = 0;
     while (result == EditorWantsMore && taken < keys.size())
