@@ -79,13 +79,20 @@ bool FlushOutput(OutputStream *output)
     return output->error == 0;
 }
 
+// At a terminal, or for a piece larger than the buffer; kept out of the path that fills
+// the buffer, which a long piped session takes for every piece.
+[[gnu::noinline]] static void WriteAtOnce(OutputStream *output, const char *bytes, size_t count)
+{
+    if (FlushOutput(output) && SendBytes(output, bytes, count) && output->keepsShown)
+        NoteShownText(bytes, count);
+}
+
 void WriteBytes(OutputStream *output, const char *bytes, size_t count)
 {
     if (output->error != 0)
         return;  // the first failure is the one reported; later bytes are lost with it
     if (output->isUnbuffered || count > output->capacity) {
-        if (FlushOutput(output) && SendBytes(output, bytes, count) && output->keepsShown)
-            NoteShownText(bytes, count);
+        WriteAtOnce(output, bytes, count);
         return;
     }
     if (count > output->capacity - output->used && !FlushOutput(output))
