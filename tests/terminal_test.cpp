@@ -187,6 +187,24 @@ TEST(Terminal, EverySignalThatEndsTheRunGivesTheTerminalBackFirst)
     }
 }
 
+// Whoever starts the program decides which signals are ignored: those stay ignored.
+TEST(Terminal, SignalsIgnoredAtStartStayIgnored)
+{
+    ChildOptions options;
+    options.atTerminal = true;
+    options.ignoredSignals = {SIGUSR1, SIGTERM, SIGHUP};
+    ChildProcess drill;
+    ASSERT_NO_FATAL_FAILURE(StartWithHalfLine(&drill, options));
+    for (int signalNumber : options.ignoredSignals)
+        ASSERT_EQ(kill(drill.programPid, signalNumber), 0);
+    size_t before = drill.shown.size();
+    ASSERT_TRUE(SendToChild(&drill, "ipture is given by inspiration of God,\n"));
+    EXPECT_TRUE(WaitForShown(&drill, Correct + Prompt(1), before));
+    FinishChild(&drill, "\x04");
+    EXPECT_EQ(drill.exitStatus, 0);
+    EXPECT_TRUE(AreSameModes(drill.modesAtEnd, drill.modesAtStart));
+}
+
 struct StopCase {
     const char *what;
     int signalNumber;  // sent from another process; 0: Ctrl-Z typed
