@@ -125,8 +125,8 @@ void NoteShownText(const char *bytes, size_t count)
         // Drops whole lines from the start, at least as many bytes as are needed.
         size_t dropped = ShownLength + count - room;
         const void *lineEnd = memchr(ShownText + dropped, '\n', ShownLength - dropped);
-        dropped = lineEnd != nullptr ? static_cast<const char *>(lineEnd) - ShownText + 1
-                                     : ShownLength;
+        dropped =
+            lineEnd != nullptr ? static_cast<const char *>(lineEnd) - ShownText + 1 : ShownLength;
         memmove(ShownText, ShownText + dropped, ShownLength - dropped);
         ShownLength -= dropped;
     }

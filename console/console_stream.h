@@ -14,8 +14,8 @@ struct OutputStream {
     char *buffer;       // pending bytes, unused when unbuffered
     size_t capacity;
     size_t used;
-    int error;          // errno of the first failed write, else 0
-    bool keepsShown;    // at a terminal whose lines are edited: what it shows is kept
+    int error;        // errno of the first failed write, else 0
+    bool keepsShown;  // at a terminal whose lines are edited: what it shows is kept
 };
 
 struct InputStream;

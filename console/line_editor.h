@@ -12,11 +12,11 @@ enum EditorKeyResult {
 };
 
 struct LineEditor {
-    char *line;              // the bytes typed so far, not NUL-terminated
-    size_t capacity;         // the most bytes the line holds; keys beyond are ignored
-    size_t length;           // bytes in line
-    size_t cursor;           // the byte before which keys insert
-    const char *above;       // the last whole line written before the input, for Ctrl-L
+    char *line;         // the bytes typed so far, not NUL-terminated
+    size_t capacity;    // the most bytes the line holds; keys beyond are ignored
+    size_t length;      // bytes in line
+    size_t cursor;      // the byte before which keys insert
+    const char *above;  // the last whole line written before the input, for Ctrl-L
     size_t aboveLength;
     const char *promptText;  // what stands before the input on its screen line
     size_t promptColumns;    // its width on the input's first screen row

@@ -293,7 +293,8 @@ bool SendToChild(ChildProcess *child, const std::string &bytes)
 bool WaitForShown(ChildProcess *child, const std::string &text, size_t from, size_t times)
 {
     double deadline = SecondsNow() + RunDeadlineSeconds();
-    while (CountOccurrences(child->shown.substr(from < child->shown.size() ? from : child->shown.size()), text) <
+    while (CountOccurrences(
+               child->shown.substr(from < child->shown.size() ? from : child->shown.size()), text) <
            times) {
         pollfd watched{child->output, POLLIN, 0};
         if (child->output < 0 || poll(&watched, 1, MillisecondsBefore(deadline)) <= 0)

@@ -34,13 +34,13 @@ struct ChildOptions {
 };
 
 struct ChildProcess {
-    pid_t pid = -1;         // the child: the program, or the stand-in for a shell
-    pid_t programPid = -1;  // the program itself
-    int input = -1;   // its standard input: a pipe, or the terminal's master side
-    int output = -1;  // its standard output: a pipe, or the terminal's master side
-    int errors = -1;  // its standard error, over pipes
-    int terminal = -1;   // the terminal's master side, kept to read its modes
-    int jobEvents = -1;  // in its own job: 'S' for each stop and 'C' for each continue
+    pid_t pid = -1;          // the child: the program, or the stand-in for a shell
+    pid_t programPid = -1;   // the program itself
+    int input = -1;          // its standard input: a pipe, or the terminal's master side
+    int output = -1;         // its standard output: a pipe, or the terminal's master side
+    int errors = -1;         // its standard error, over pipes
+    int terminal = -1;       // the terminal's master side, kept to read its modes
+    int jobEvents = -1;      // in its own job: 'S' for each stop and 'C' for each continue
     termios modesAtStart{};  // at a terminal: its modes before the program started
     termios modesAtEnd{};    // and once the program had closed it
     bool atTerminal = false;

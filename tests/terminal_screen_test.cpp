@@ -253,7 +253,7 @@ TEST(TerminalScreen, AfterCtrlZAndFgTheLineTypedSoFarIsShownAgain)
 {
     const std::vector<ScreenStep> secondPass = {
         Type("goto lecture 5, verse 1\n"), Await(Prompt(22)), Type(AnswersFor(22, 24)),
-        Await("Want to try again(Y/N)?"), Type("y\n"), Await(Question + "y\n" + Prompt(0))};
+        Await("Want to try again(Y/N)?"),  Type("y\n"),       Await(Question + "y\n" + Prompt(0))};
     for (bool inSecondPass : {false, true}) {
         TmuxScreen screen;
         ASSERT_TRUE(StartInTmux(&screen, 80, 24, "", true));
@@ -264,11 +264,10 @@ TEST(TerminalScreen, AfterCtrlZAndFgTheLineTypedSoFarIsShownAgain)
                         0};
         if (inSecondPass)
             c.steps.insert(c.steps.end(), secondPass.begin(), secondPass.end());
-        c.steps.insert(c.steps.end(),
-                       {Type("All scr"), Press({"C-z"}), Await("Stopped"), Type("fg\n"),
-                        Await(Prompt(0) + "All scr", 2),
-                        Type("ipture is given by inspiration of God,\n"), Await(Prompt(1)),
-                        Type("quit\n")});
+        c.steps.insert(c.steps.end(), {Type("All scr"), Press({"C-z"}), Await("Stopped"),
+                                       Type("fg\n"), Await(Prompt(0) + "All scr", 2),
+                                       Type("ipture is given by inspiration of God,\n"),
+                                       Await(Prompt(1)), Type("quit\n")});
         RunScreenCase(c, &screen);
         std::string shown = CaptureTmux(&screen);
         size_t resumed = shown.find("fg\n");
@@ -280,23 +279,23 @@ TEST(TerminalScreen, AfterCtrlZAndFgTheLineTypedSoFarIsShownAgain)
     }
 }
 
-// Started in the background, the drill waits (bash's set -b tells of the stop at once) to be brought to the foreground before it
-// looks at the terminal's modes, so that it edits there (Home works).
+// Started in the background, the drill waits (bash's set -b tells of the stop at once) to be
+// brought to the foreground before it looks at the terminal's modes, so that it edits there (Home
+// works).
 TEST(TerminalScreen, StartedInTheBackgroundItEditsOnceBroughtToTheForeground)
 {
     TmuxScreen screen;
     ASSERT_TRUE(StartInTmux(&screen, 80, 24, "", true));
-    const ScreenCase c = {
-        "verse-drill &, then fg",
-        {Await("$"), Type("set -b; " + DrillCommandLine(screen) + " &\n"), Await("Stopped"),
-         Type("fg\n"),
-         Await(Prompt(0)), Type("ll scripture is given by inspiration of God,"), Press({"Home"}),
-         Type("A"), Press({"Enter"}), Await(Prompt(1)), Type("quit\n")},
-        "",
-        80,
-        0,
-        80,
-        false};  // started in the background, the run saw bash's modes before it
+    const ScreenCase c = {"verse-drill &, then fg",
+                          {Await("$"), Type("set -b; " + DrillCommandLine(screen) + " &\n"),
+                           Await("Stopped"), Type("fg\n"), Await(Prompt(0)),
+                           Type("ll scripture is given by inspiration of God,"), Press({"Home"}),
+                           Type("A"), Press({"Enter"}), Await(Prompt(1)), Type("quit\n")},
+                          "",
+                          80,
+                          0,
+                          80,
+                          false};  // started in the background, the run saw bash's modes before it
     RunScreenCase(c, &screen);
     std::string shown = CaptureTmux(&screen);
     EXPECT_NE(shown.find(Answer(0) + Correct + Prompt(1) + "quit\n"), std::string::npos) << shown;

@@ -95,7 +95,10 @@ const TerminalCase TerminalCases[] = {
      {},
      {{"QQQ", 1}}},
     {"keys typed while the verdict is being written are shown once, on the next input line",
-     {{"", Prompt(0)}, {"wrong\n", ""}, {"QQQ", Wrong(0, 0) + Prompt(0) + "QQQ"}, {"\x15quit\n", ""}},
+     {{"", Prompt(0)},
+      {"wrong\n", ""},
+      {"QQQ", Wrong(0, 0) + Prompt(0) + "QQQ"},
+      {"\x15quit\n", ""}},
      {},
      {{"QQQ", 1}}},
     // A terminal that does not hand over whole lines is another program's: read as it is
@@ -166,9 +169,9 @@ void StartWithHalfLine(ChildProcess *drill, const ChildOptions &options)
 // modes are its own again, and the program ends as the signal would have ended it.
 TEST(Terminal, EverySignalThatEndsTheRunGivesTheTerminalBackFirst)
 {
-    std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGUSR1,
-                                SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,   SIGXCPU, SIGXFSZ,
-                                SIGVTALRM, SIGPROF, SIGSYS};
+    std::vector<int> signals = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,
+                                SIGUSR1, SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU,
+                                SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS};
 #ifdef SIGRTMIN
     signals.insert(signals.end(), {SIGRTMIN, SIGRTMAX});
 #endif
@@ -230,7 +233,8 @@ TEST(Terminal, WhileStoppedTheTerminalHasItsOwnModes)
         size_t before = drill.shown.size();
         ASSERT_EQ(kill(drill.programPid, SIGCONT), 0);
         ASSERT_TRUE(WaitForShown(&drill, "All scr", before))
-            << stop.what << ":\n" << ShowInvisible(drill.shown.substr(before));
+            << stop.what << ":\n"
+            << ShowInvisible(drill.shown.substr(before));
         EXPECT_EQ(CountOccurrences(drill.shown, Prompt(0)), 2u) << stop.what;
         ASSERT_TRUE(WaitForLineEditor(&drill));
         ASSERT_TRUE(SendToChild(&drill, "ipture is given by inspiration of God,\n"));

@@ -202,7 +202,8 @@ TEST(ReadConsoleLine, ReportsAFailedReadApartFromEndOfInput)
     EXPECT_EQ(ReadConsoleLine(&stream, buffer, sizeof buffer), LineAtEndOfInput);
     close(pipeEnds[0]);
 
-    SetUpInputStream(&stream, pipeEnds[0], false, storage, sizeof storage, nullptr, ReadPlainly);  // now closed
+    SetUpInputStream(&stream, pipeEnds[0], false, storage, sizeof storage, nullptr,
+                     ReadPlainly);  // now closed
     EXPECT_EQ(ReadConsoleLine(&stream, buffer, sizeof buffer), LineReadFailed);
     EXPECT_EQ(stream.error, EBADF);
     EXPECT_STREQ(buffer, "");

@@ -12,8 +12,8 @@ struct TmuxScreen {
 };
 
 // Each server's socket is also written, a line each, to the file that the build names in
-// VERSE_DRILL_TMUX_SERVERS, so that a cleanup run after the tests ends any server a test killed at its
-// timeout left behind (tests/stop_tmux_servers.sh).
+// VERSE_DRILL_TMUX_SERVERS, so that a cleanup run after the tests ends any server a test killed at
+// its timeout left behind (tests/stop_tmux_servers.sh).
 //
 // Starts a tmux server of the test's own with a window of the size given, which stays when
 // its command ends. The command is the program under test (VERSE_DRILL_PROGRAM), run by a
