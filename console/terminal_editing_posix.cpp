@@ -26,10 +26,9 @@ static volatile sig_atomic_t Resized;
 static char PendingKeys[64 * 1024];
 static size_t PendingNext, PendingEnd;
 
-// The last whole line the program wrote, and what it wrote since on the current line.
-static char LineAbove[256];
-static char LineSoFar[256];
-static size_t LineSoFarLength;
+// The last lines the terminal showed, the prompt last: what the editor draws a screen from.
+static char EarlierOutput[4096];
+static size_t EarlierOutputLength;
 
 static void RestoreStartModes()
 {
@@ -134,18 +133,40 @@ bool IsEditingTerminalLines()
     return Editing;
 }
 
+// Keeps the last bytes of what the terminal showed, dropping whole lines from the start.
+static void KeepShownByte(char byte)
+{
+    if (EarlierOutputLength + 1 >= sizeof EarlierOutput) {
+        char *newline = static_cast<char *>(memchr(EarlierOutput, '\n', EarlierOutputLength));
+        size_t dropped = newline != nullptr ? static_cast<size_t>(newline - EarlierOutput) + 1
+                                            : EarlierOutputLength;
+        memmove(EarlierOutput, EarlierOutput + dropped, EarlierOutputLength - dropped);
+        EarlierOutputLength -= dropped;
+    }
+    EarlierOutput[EarlierOutputLength++] = byte;
+    EarlierOutput[EarlierOutputLength] = '\0';
+}
+
 void NoteTerminalOutput(const char *bytes, size_t count)
 {
-    for (size_t i = 0; i < count; ++i) {
-        if (bytes[i] == '\n') {
-            memcpy(LineAbove, LineSoFar, LineSoFarLength);
-            LineAbove[LineSoFarLength] = '\0';
-            LineSoFarLength = 0;
-        } else if (LineSoFarLength + 1 < sizeof LineSoFar) {
-            LineSoFar[LineSoFarLength++] = bytes[i];
+    for (size_t i = 0; i < count; ++i)
+        if (bytes[i] != '\0' && bytes[i] != '\r')
+            KeepShownByte(bytes[i]);
+}
+
+// The line handed over stays on the screen: a control character in it as the editor showed it.
+static void NoteEditedLine(const char *line, size_t length)
+{
+    for (size_t i = 0; i < length; ++i) {
+        auto byte = static_cast<unsigned char>(line[i]);
+        if (byte != '\t' && (byte < 0x20 || byte == 0x7f)) {
+            KeepShownByte('^');
+            KeepShownByte(static_cast<char>(byte ^ 0x40));
+        } else {
+            KeepShownByte(line[i]);
         }
     }
-    LineSoFar[LineSoFarLength] = '\0';
+    KeepShownByte('\n');
 }
 
 static void SendToTerminal(const char *bytes, size_t count)
@@ -161,10 +182,13 @@ static void SendToTerminal(const char *bytes, size_t count)
     }
 }
 
-static size_t TerminalColumns()
+// The terminal's width and height; 0 where they cannot be had.
+static void GetTerminalSize(size_t *columns, size_t *rows)
 {
     winsize size{};
-    return ioctl(StandardOutput, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+    bool known = ioctl(StandardOutput, TIOCGWINSZ, &size) == 0;
+    *columns = known ? size.ws_col : 0;
+    *rows = known ? size.ws_row : 0;
 }
 
 // After the program was stopped and continued: the editor's mode again, and the line shown.
@@ -183,7 +207,9 @@ static void TakeNotedSignals(LineEditor *editor)
     }
     if (Resized) {
         Resized = 0;
-        ResizeLineEditor(editor, TerminalColumns());
+        size_t columns = 0, rows = 0;
+        GetTerminalSize(&columns, &rows);
+        ResizeLineEditor(editor, columns, rows);
     }
 }
 
@@ -229,15 +255,33 @@ static bool IsSuspendKey(unsigned char key)
     return (StartModes.c_lflag & ISIG) != 0 && suspend != _POSIX_VDISABLE && key == suspend;
 }
 
-// Waits for keys with the noted signals let in only while waiting, so that none can come
-// between looking at what they noted and starting to wait. False when a signal came.
-static bool WaitForKeys(const sigset_t *whileWaiting)
+// Waits for keys, at most *timeout if given, with the noted signals let in only while
+// waiting, so that none can come between looking at what they noted and starting to wait.
+// 1 when there are keys (or an error the read will tell), 0 when the time ran out, -1 when
+// a signal came.
+static int WaitForKeys(const sigset_t *whileWaiting, const timespec *timeout)
 {
     fd_set ready;
     FD_ZERO(&ready);
     FD_SET(StandardInput, &ready);
-    return pselect(StandardInput + 1, &ready, nullptr, nullptr, nullptr, whileWaiting) > 0 ||
-           errno != EINTR;
+    int result = pselect(StandardInput + 1, &ready, nullptr, nullptr, timeout, whileWaiting);
+    if (result > 0 || (result < 0 && errno != EINTR))
+        return 1;
+    return result == 0 ? 0 : -1;
+}
+
+// Waits for the next keys. The rest of an escape sequence comes at once; when it does not
+// within a moment, what came was a key of its own.
+static bool WaitForNextKeys(LineEditor *editor, const sigset_t *whileWaiting)
+{
+    if (IsEditorInEscape(editor)) {
+        const timespec moment = {0, 100 * 1000 * 1000};
+        int waited = WaitForKeys(whileWaiting, &moment);
+        if (waited != 0)
+            return waited > 0;
+    }
+    NoteKeysPaused(editor);
+    return WaitForKeys(whileWaiting, nullptr) > 0;
 }
 
 // Edits keys until the line or the input ends; a failed read sets *failed.
@@ -257,7 +301,7 @@ static EditorKeyResult EditUntilLineEnds(LineEditor *editor, const sigset_t *whi
         }
         SendLineEditorScreen(editor);
         TakeNotedSignals(editor);
-        if (!WaitForKeys(whileWaiting))
+        if (!WaitForNextKeys(editor, whileWaiting))
             continue;
         ssize_t count = read(StandardInput, PendingKeys, sizeof PendingKeys);
         if (count < 0 && errno == EINTR)
@@ -278,8 +322,9 @@ long ReadEditedLine(char *buffer, size_t size)
         return ReadFromFile(StandardInput, buffer, size);
     }
     LineEditor editor;
-    StartLineEditor(&editor, buffer, size - 1, LineAbove, LineSoFar, TerminalColumns(),
-                    SendToTerminal);
+    size_t columns = 0, rows = 0;
+    GetTerminalSize(&columns, &rows);
+    StartLineEditor(&editor, buffer, size - 1, EarlierOutput, columns, rows, SendToTerminal);
     sigset_t noted, whileWaiting;
     sigemptyset(&noted);
     sigaddset(&noted, SIGTSTP);
@@ -298,6 +343,7 @@ long ReadEditedLine(char *buffer, size_t size)
         return -1;
     if (result == EditorInputEnded)
         return 0;
+    NoteEditedLine(buffer, editor.length);
     buffer[editor.length] = '\n';
     return static_cast<long>(editor.length + 1);
 }

@@ -26,9 +26,11 @@ Edited EditKeys(const std::string &keys, size_t capacity = 100, size_t columns =
                 const char *promptText = "")
 {
     std::string line(capacity, '\0');
+    std::string earlierOutput = std::string("Type it.\n") + promptText;
     LineEditor editor;
     Screen.clear();
-    StartLineEditor(&editor, line.data(), capacity, "Type it.", promptText, columns, AddToScreen);
+    StartLineEditor(&editor, line.data(), capacity, earlierOutput.c_str(), columns, 24,
+                    AddToScreen);
     EditorKeyResult result = EditorWantsMore;
     size_t taken = 0;
     while (result == EditorWantsMore && taken < keys.size())
@@ -95,7 +97,7 @@ const KeyCase KeyCases[] = {
      "1b\r",
      "ab"},
     {"unknown control sequences are swallowed whole", "a\x1b[?25h\x1b[200~\x1b[1;2;3zb\r", "ab"},
-    {"a modified arrow moves as the arrow does", "ac\x1b[1;5Db\r", "abc"},
+    {"a Shift-modified arrow moves as the arrow does", "ac\x1b[1;2Db\r", "abc"},
     {"Escape and then Enter ends the line", "ab\x1b\r", "ab"},
     {"Escape, Escape and then a key", "a\x1b\x1b[Db\r", "ba"},
     {"a control key inside a sequence ends it and counts", "ab\x1b[1\x7f\r", "a"},
