@@ -313,11 +313,20 @@ static void DrawTypedEnd(LineEditor *editor, bool everything)
 
 static void DrawWholeScreen(LineEditor *editor, size_t earlierLinesWanted);
 
+// The cursor's place: on the character after it, even when that went to the next row.
+static size_t CursorPlace(LineEditor *editor)
+{
+    size_t place = PlaceAfter(editor, editor->cursor);
+    if (editor->cursor == editor->length)
+        return place;
+    return PlaceWhereUnitStarts(editor, LineUnitAt(editor, editor->cursor), place);
+}
+
 // Puts the terminal's cursor at the editor's, drawing the screen afresh when that row
 // is out of reach.
 static void PlaceCursor(LineEditor *editor)
 {
-    size_t place = PlaceAfter(editor, editor->cursor);
+    size_t place = CursorPlace(editor);
     if (CanReachRow(editor, place / editor->columns))
         MoveTo(editor, place);
     else
@@ -415,7 +424,7 @@ static void DrawWholeScreen(LineEditor *editor, size_t earlierLinesWanted)
     size_t lastRow = end > editor->promptColumns ? (end - 1) / columns : 0;
     size_t cursorRow = lastRow;
     if (editor->cursor < editor->length)
-        cursorRow = PlaceAfter(editor, editor->cursor) / columns;
+        cursorRow = CursorPlace(editor) / columns;
     size_t bottomRow = cursorRow > lastRow ? cursorRow : lastRow;
     PutText(editor, "\x1b[H\x1b[2J");
     editor->drawnLength = editor->length;
@@ -443,7 +452,7 @@ static void DrawWholeScreen(LineEditor *editor, size_t earlierLinesWanted)
     if (!DrawInputRows(editor, top))
         editor->undrawnRow = top + editor->rows;
     if (editor->cursor < editor->length)
-        MoveTo(editor, PlaceAfter(editor, editor->cursor));
+        MoveTo(editor, CursorPlace(editor));
 }
 
 /* Changing the line ------------------------------------------------------------------- */
@@ -746,9 +755,8 @@ static void TakeSequence(LineEditor *editor, char final)
     if (!ReadParameters(editor, numbers, &count))
         return;
     unsigned number = numbers[0], modifier = count == 2 ? numbers[1] : 1;
-    const char *rxvtFinals = "^$@";  // rxvt's Ctrl, Shift and both with a ~ key
-    if (count < 2 && strchr(rxvtFinals, final) != nullptr) {
-        modifier = final == '^' ? 5 : final == '$' ? 2 : 6;
+    if (count < 2 && (final == '^' || final == '@')) {  // rxvt's Ctrl and Ctrl-Shift
+        modifier = final == '^' ? 5 : 6;
         final = '~';
     } else if (final != '~' && count == 1 && number != 1) {
         modifier = number;  // the older ESC [ 5 D of Ctrl-Left
