@@ -729,19 +729,21 @@ static EditorAction FindKeyAction(const KeyBinding *bindings, size_t count, unsi
     return nullptr;
 }
 
-// Reads up to two numeric parameters; false for any other kind of parameter.
+// Reads up to two numeric parameters below 1000; false for any other kind of parameter.
 static bool ReadParameters(const LineEditor *editor, unsigned numbers[2], size_t *count)
 {
     numbers[0] = numbers[1] = 0;
     *count = editor->sequenceLength > 0 ? 1 : 0;
     for (size_t i = 0; i < editor->sequenceLength; ++i) {
         char byte = editor->sequence[i];
-        if (byte == ';' && *count < 2)
+        if (byte == ';' && *count < 2) {
             ++*count;
-        else if (byte >= '0' && byte <= '9' && numbers[*count - 1] < 1000)
-            numbers[*count - 1] = numbers[*count - 1] * 10 + static_cast<unsigned>(byte - '0');
-        else if (byte < '0' || byte > '9')
+            continue;
+        }
+        unsigned *number = &numbers[*count - 1];
+        if (byte < '0' || byte > '9' || *number > 99)
             return false;
+        *number = *number * 10 + static_cast<unsigned>(byte - '0');
     }
     return true;
 }

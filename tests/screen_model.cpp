@@ -54,8 +54,6 @@ static void PutCharacter(ScreenModel *screen, const std::string &bytes, size_t w
     if (width > screen->columns)
         width = screen->columns;
     if (screen->wrapPending || screen->column + width > screen->columns) {
-        if (!screen->wrapPending)
-            Clear(screen, here, (screen->row + 1) * screen->columns);
         screen->column = 0;
         screen->wrapPending = false;
         LineFeed(screen);
