@@ -143,21 +143,21 @@ static bool IsWordCharacter(const LineEditor *editor, size_t start)
 // it, and a byte of no valid sequence as one replacement character.
 static size_t UnitColumns(const LineEditor *editor, Unit unit, size_t place)
 {
-    size_t columns = 1;
     if (unit.valid && unit.codePoint == '\t')
         return 8 - place % editor->columns % 8;
     if (unit.valid && unit.codePoint < 0x80 && IsControlByte(unit.codePoint))
-        columns = 2;
-    else if (unit.valid)
-        columns = ColumnsOfCharacter(unit.codePoint);
-    return columns == 2 && editor->columns == 1 ? 1 : columns;
+        return 2;
+    if (!unit.valid)
+        return 1;
+    size_t columns = ColumnsOfCharacter(unit.codePoint);
+    return columns == 2 && editor->columns == 1 ? 1 : columns;  // as terminals that show one
 }
 
 // A two-column character that does not fit in a row's last column goes to the next row,
-// as terminals put it.
+// as terminals put it (the ^ and the letter of a control character are two characters).
 static size_t PlaceWhereUnitStarts(const LineEditor *editor, Unit unit, size_t place)
 {
-    bool wide = !(unit.valid && unit.codePoint == '\t') && UnitColumns(editor, unit, place) == 2;
+    bool wide = unit.valid && unit.codePoint >= 0x80 && UnitColumns(editor, unit, place) == 2;
     return wide && place % editor->columns == editor->columns - 1 ? place + 1 : place;
 }
 
@@ -287,8 +287,9 @@ static size_t DrawUnit(LineEditor *editor, size_t index)
         Put(editor, shown, 2);
     else if (!unit.valid)
         PutText(editor, "\xEF\xBF\xBD");  // what a terminal shows for the byte, made sure of
-    else
-        Put(editor, editor->line + index, unit.length);
+    else if (!IsZeroWidth(unit) || !IsZeroWidth(LineUnitAt(editor, CharacterStartAt(editor, index))))
+        Put(editor, editor->line + index, unit.length);  // marks before any letter would
+                                                         // join the prompt, for good
     if (after != editor->shownPlace)
         editor->wrapPending = after % editor->columns == 0;
     editor->shownPlace = after;
@@ -391,6 +392,22 @@ static const char *PromptLastRow(const LineEditor *editor)
     return text + at;
 }
 
+static bool IsShownWithCaret(Unit unit)
+{
+    return unit.valid && unit.codePoint != '\t' && unit.codePoint < 0x80 &&
+           IsControlByte(static_cast<unsigned char>(unit.codePoint));
+}
+
+// Draws one half of a control character whose other half is off the screen, or a blank of
+// a tab.
+static void DrawCaretOrLetter(LineEditor *editor, size_t place, const char *half)
+{
+    MoveTo(editor, place);
+    PutText(editor, half);
+    editor->shownPlace = place + 1;
+    editor->wrapPending = editor->shownPlace % editor->columns == 0;
+}
+
 // Draws the input's units that fall in rows top to top + rows - 1 of the places, the
 // terminal's cursor at the screen's top row; true when every unit was drawn.
 static bool DrawInputRows(LineEditor *editor, size_t top)
@@ -401,12 +418,20 @@ static bool DrawInputRows(LineEditor *editor, size_t top)
         Unit unit = LineUnitAt(editor, at);
         size_t start = PlaceWhereUnitStarts(editor, unit, place);
         size_t after = start + UnitColumns(editor, unit, start);
-        if (after > windowEnd)
+        if (after > windowEnd) {
+            if (IsShownWithCaret(unit) && start + 1 == windowEnd)
+                DrawCaretOrLetter(editor, start, "^");
             return false;
+        }
         if (start >= windowStart) {
             if (place != editor->shownPlace)
                 MoveTo(editor, place < windowStart ? start : place);
             DrawUnit(editor, at);
+        } else if (after > windowStart && (IsShownWithCaret(unit) || unit.codePoint == '\t')) {
+            char letter[2] = {static_cast<char>(unit.codePoint ^ 0x40), '\0'};
+            DrawCaretOrLetter(editor, windowStart, unit.codePoint == '\t' ? " " : letter);
+            for (size_t blank = windowStart + 1; blank < after; ++blank)
+                DrawCaretOrLetter(editor, blank, " ");  // the rest of a tab
         }
         place = after;
         at += unit.length;

@@ -4,6 +4,7 @@
 // the cursor those of a plain model of the keys, and the screen (a screen model fed the
 // editor's bytes) showing the prompt and the line with the cursor in its place.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -384,7 +385,10 @@ Drawn DrawExpected(const std::string &prompt, const std::string &line, size_t cu
         place = DrawUnit(&drawn.cells, place, prompt, at, columns, false);
     drawn.inputStart = place;
     drawn.cursorPlace = SIZE_MAX;
-    for (size_t at = 0; at < line.size(); at += UnitLength(line, at)) {
+    size_t leadingMarks = 0;  // zero-width characters before any other are not drawn
+    while (leadingMarks < line.size() && IsZeroWidth(line, leadingMarks))
+        leadingMarks += UnitLength(line, leadingMarks);
+    for (size_t at = leadingMarks; at < line.size(); at += UnitLength(line, at)) {
         char32_t codePoint = 0;
         size_t length = ValidLength(line, at, &codePoint);
         bool wide = length > 0 && line[at] != '\t' && ColumnsOfCharacter(codePoint) == 2 &&
@@ -394,9 +398,11 @@ Drawn DrawExpected(const std::string &prompt, const std::string &line, size_t cu
         place = DrawUnit(&drawn.cells, place, line, at, columns, true);
     }
     if (drawn.cursorPlace == SIZE_MAX)
-        drawn.cursorPlace = place;
+        drawn.cursorPlace = cursor < leadingMarks && cursor < line.size() ? drawn.inputStart : place;
     return drawn;
 }
+
+std::string Mismatch;  // what the last failed screen check found
 
 // The screen shows the prompt's last row and the line from the cursor's row on and up,
 // and nothing after the line.
@@ -407,6 +413,7 @@ bool ShowsTheLine(const ScreenModel &screen, const LineEditor &editor, const std
     size_t columns = screen.columns;
     Drawn drawn = DrawExpected(prompt, line, cursor, columns);
     size_t shownPlace = screen.row * columns + screen.column + (screen.wrapPending ? 1 : 0);
+    Mismatch = "the cursor's column: expected place " + std::to_string(drawn.cursorPlace);
     if (shownPlace % columns != drawn.cursorPlace % columns)
         return false;
     long firstRow = (static_cast<long>(shownPlace) - static_cast<long>(drawn.cursorPlace)) /
@@ -419,8 +426,11 @@ bool ShowsTheLine(const ScreenModel &screen, const LineEditor &editor, const std
         for (size_t column = 0; column < columns; ++column) {
             size_t place = static_cast<size_t>(drawnRow) * columns + column;
             std::string expected = place < drawn.cells.size() ? drawn.cells[place] : " ";
-            if (screen.cells[row * columns + column] != expected)
+            if (screen.cells[row * columns + column] != expected) {
+                Mismatch = "row " + std::to_string(row) + " column " + std::to_string(column) +
+                           ": expected [" + expected + "]";
                 return false;
+            }
         }
     }
     return true;
@@ -436,17 +446,42 @@ const char *const Prompts[] = {
     "Quote it exactly, every comma and every capital letter:",
 };
 
-void Require(bool condition)
-{
-    if (!condition)
-        abort();
-}
-
 std::string Sent;
+
+// LINE_EDITOR_FUZZ_TRACE set: each key and the screen bytes it sent, on standard error.
+const bool Tracing = getenv("LINE_EDITOR_FUZZ_TRACE") != nullptr;
+
+std::string ShowBytes(const std::string &bytes)
+{
+    std::string shown;
+    for (char byte : bytes) {
+        char escaped[8];
+        auto value = static_cast<unsigned char>(byte);
+        snprintf(escaped, sizeof escaped, value < 0x20 || value >= 0x7f ? "\\x%02x" : "%c", value);
+        shown += escaped;
+    }
+    return shown;
+}
 
 void KeepSent(const char *bytes, size_t count)
 {
     Sent.append(bytes, count);
+}
+
+// On a failure, what the check saw, for whoever replays the input.
+void Require(bool condition, const char *what, const ScreenModel &screen, const Model &model,
+             const LineEditor &editor)
+{
+    if (condition)
+        return;
+    fprintf(stderr, "failed: %s (%s)\nline %zu bytes, cursor %zu; the model's %zu, cursor %zu\n", what,
+            Mismatch.c_str(), editor.length, editor.cursor, model.line.size(), model.cursor);
+    fprintf(stderr, "screen %zux%zu, cursor at row %zu column %zu%s:\n", screen.columns,
+            screen.rows, screen.row, screen.column, screen.wrapPending ? " (wrap pending)" : "");
+    for (size_t row = 0; row < screen.rows; ++row)
+        fprintf(stderr, "|%s|\n", ScreenModelRow(screen, row).c_str());
+    fprintf(stderr, "line: %s\n", ShowBytes(std::string(editor.line, editor.length)).c_str());
+    abort();
 }
 
 }  // namespace
@@ -485,19 +520,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 ++i;
             EditorKeyResult result = EditLineWithKey(&editor, key);
             ModelResult expected = TakeModelKey(&model, key);
-            Require(static_cast<int>(result) == static_cast<int>(expected));
+            Require(static_cast<int>(result) == static_cast<int>(expected), "the key's result",
+                    screen, model, editor);
             if (result != EditorWantsMore)
                 break;
         }
         SendLineEditorScreen(&editor);
+        if (Tracing)
+            fprintf(stderr, "key %02x: cursor %zu of %zu, screen bytes %s\n", key, editor.cursor,
+                    editor.length, ShowBytes(Sent).c_str());
         FeedScreenModel(&screen, Sent);
         Sent.clear();
         std::string edited(editor.line, editor.length);
-        Require(editor.cursor <= editor.length && editor.length <= editor.capacity);
-        Require(IsBoundary(edited, editor.cursor));
-        Require(edited == model.line && editor.cursor == model.cursor);
-        Require(ShowsTheLine(screen, editor, prompt));
+        Require(editor.cursor <= editor.length && editor.length <= editor.capacity,
+                "cursor <= length <= capacity", screen, model, editor);
+        Require(IsBoundary(edited, editor.cursor), "the cursor between characters", screen, model,
+                editor);
+        Require(edited == model.line && editor.cursor == model.cursor, "the model's line",
+                screen, model, editor);
+        Require(ShowsTheLine(screen, editor, prompt), "the screen shows the line", screen, model,
+                editor);
     }
-    Require(std::string(editor.line, editor.length) == model.line);
+    Require(std::string(editor.line, editor.length) == model.line, "the line handed over", screen,
+            model, editor);
     return 0;
 }
