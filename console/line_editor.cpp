@@ -287,7 +287,8 @@ static size_t DrawUnit(LineEditor *editor, size_t index)
         Put(editor, shown, 2);
     else if (!unit.valid)
         PutText(editor, "\xEF\xBF\xBD");  // what a terminal shows for the byte, made sure of
-    else if (!IsZeroWidth(unit) || !IsZeroWidth(LineUnitAt(editor, CharacterStartAt(editor, index))))
+    else if (!IsZeroWidth(unit) ||
+             !IsZeroWidth(LineUnitAt(editor, CharacterStartAt(editor, index))))
         Put(editor, editor->line + index, unit.length);  // marks before any letter would
                                                          // join the prompt, for good
     if (after != editor->shownPlace)
@@ -412,7 +413,8 @@ static void DrawCaretOrLetter(LineEditor *editor, size_t place, const char *half
 // terminal's cursor at the screen's top row; true when every unit was drawn.
 static bool DrawInputRows(LineEditor *editor, size_t top)
 {
-    size_t windowStart = top * editor->columns, windowEnd = windowStart + editor->rows * editor->columns;
+    size_t windowStart = top * editor->columns,
+           windowEnd = windowStart + editor->rows * editor->columns;
     size_t place = editor->promptColumns;
     for (size_t at = 0; at < editor->length;) {
         Unit unit = LineUnitAt(editor, at);
@@ -861,8 +863,7 @@ EditorKeyResult EditLineWithKey(LineEditor *editor, unsigned char key)
         return EditorWantsMore;
     }
     if (IsControlByte(key)) {
-        EditorAction action =
-            FindKeyAction(ControlKeyBindings, std::size(ControlKeyBindings), key);
+        EditorAction action = FindKeyAction(ControlKeyBindings, std::size(ControlKeyBindings), key);
         if (action != nullptr)
             return action(editor);
     }

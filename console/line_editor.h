@@ -26,8 +26,7 @@ struct LineEditor {
     size_t promptColumns;       // its columns on its last row (columns when it fills it)
     size_t shownPlace;          // where the terminal's cursor is
     bool wrapPending;           // the terminal's cursor stands past the last column of its row
-    size_t drawnLength;         // bytes of the line drawn: the rest, typed at the end, wait
-                                // to be a whole UTF-8 character
+    size_t drawnLength;         // bytes drawn: the rest end in an unfinished UTF-8 character
     size_t topRow;              // rows above this may have scrolled off the screen
     size_t undrawnRow;          // rows from this on hold input not drawn, or SIZE_MAX
     size_t knownIndex;          // a place worked out already, kept to save the work again:
@@ -35,7 +34,7 @@ struct LineEditor {
     int keyState;               // where in an escape sequence the keys are
     char introducer;            // '[' or 'O': the kind of sequence being read
     char sequence[40];          // the parameter and intermediate bytes of that sequence
-    size_t sequenceLength;
+    size_t sequenceLength;      // bytes in sequence
     bool sequenceTooLong;       // more such bytes came than sequence keeps
     size_t altBytesLeft;        // the rest of a UTF-8 character typed with Alt
     void (*sendScreen)(const char *bytes, size_t count);  // where screen bytes go

@@ -275,7 +275,7 @@ static int WaitForKeys(const sigset_t *whileWaiting, const timespec *timeout)
 static bool WaitForNextKeys(LineEditor *editor, const sigset_t *whileWaiting)
 {
     if (IsEditorInEscape(editor)) {
-        const timespec moment = {0, 100 * 1000 * 1000};
+        const timespec moment = {0, 100000000L};  // a tenth of a second
         int waited = WaitForKeys(whileWaiting, &moment);
         if (waited != 0)
             return waited > 0;

@@ -21,7 +21,7 @@ namespace {
 size_t ValidLength(const std::string &text, size_t at, char32_t *codePoint)
 {
     auto byte = [&](size_t i) { return static_cast<unsigned char>(text[at + i]); };
-    size_t length = byte(0) < 0x80           ? 1
+    size_t length = byte(0) < 0x80             ? 1
                     : (byte(0) & 0xE0) == 0xC0 ? 2
                     : (byte(0) & 0xF0) == 0xE0 ? 3
                     : (byte(0) & 0xF8) == 0xF0 ? 4
@@ -205,7 +205,10 @@ ModelAction SequenceAction(const Model *model, char final)
         key = 1;
     bool word = modifier >= 2 && ((modifier - 1) & 6) != 0;
     if (final == '~' && model->introducer == '[')
-        return key == 1 || key == 7 ? Home : key == 4 || key == 8 ? End : key == 3 ? Delete : Nothing;
+        return key == 1 || key == 7   ? Home
+               : key == 4 || key == 8 ? End
+               : key == 3             ? Delete
+                                      : Nothing;
     if (key != 1)
         return Nothing;
     if (final == 'C')
@@ -398,7 +401,8 @@ Drawn DrawExpected(const std::string &prompt, const std::string &line, size_t cu
         place = DrawUnit(&drawn.cells, place, line, at, columns, true);
     }
     if (drawn.cursorPlace == SIZE_MAX)
-        drawn.cursorPlace = cursor < leadingMarks && cursor < line.size() ? drawn.inputStart : place;
+        drawn.cursorPlace =
+            cursor < leadingMarks && cursor < line.size() ? drawn.inputStart : place;
     return drawn;
 }
 
@@ -474,8 +478,8 @@ void Require(bool condition, const char *what, const ScreenModel &screen, const 
 {
     if (condition)
         return;
-    fprintf(stderr, "failed: %s (%s)\nline %zu bytes, cursor %zu; the model's %zu, cursor %zu\n", what,
-            Mismatch.c_str(), editor.length, editor.cursor, model.line.size(), model.cursor);
+    fprintf(stderr, "failed: %s (%s)\nline %zu bytes, cursor %zu; the model's %zu, cursor %zu\n",
+            what, Mismatch.c_str(), editor.length, editor.cursor, model.line.size(), model.cursor);
     fprintf(stderr, "screen %zux%zu, cursor at row %zu column %zu%s:\n", screen.columns,
             screen.rows, screen.row, screen.column, screen.wrapPending ? " (wrap pending)" : "");
     for (size_t row = 0; row < screen.rows; ++row)
@@ -536,8 +540,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 "cursor <= length <= capacity", screen, model, editor);
         Require(IsBoundary(edited, editor.cursor), "the cursor between characters", screen, model,
                 editor);
-        Require(edited == model.line && editor.cursor == model.cursor, "the model's line",
-                screen, model, editor);
+        Require(edited == model.line && editor.cursor == model.cursor, "the model's line", screen,
+                model, editor);
         Require(ShowsTheLine(screen, editor, prompt), "the screen shows the line", screen, model,
                 editor);
     }

@@ -124,24 +124,27 @@ const KeyCase KeyCases[] = {
     {"a sequence cut short by a control key leaves nothing behind: End then works",
      "ab\x1b[1;\x02x\x1b[Fy\r", "axby"},
     {"Esc O cut short by a control key", "ab\x1bO\x02x\r", "axb"},
-    {"Alt with a UTF-8 character does nothing, and leaves no byte of it", "a\x1b\xc3\xa9z\r",
-     "az"},
+    {"Alt with a UTF-8 character does nothing, and leaves no byte of it", "a\x1b\xc3\xa9z\r", "az"},
     {"Alt with a character cut short", "a\x1b\xe2\x82z\r", "az"},
-    {"other Alt keys do nothing", "ab\x1b" "d\x1bx\x1b.c\r", "abc"},
+    {"other Alt keys do nothing",
+     "ab\x1b"
+     "d\x1bx\x1b.c\r",
+     "abc"},
     {"Up and Down with modifiers do nothing", "ab\x1b[1;5A\x1b[1;3Bc\r", "abc"},
-    {"a byte of 128 or above cuts a sequence short and is kept", "a\x1b[1\xffz\r",
-     "a\xffz"},
+    {"a byte of 128 or above cuts a sequence short and is kept", "a\x1b[1\xffz\r", "a\xffz"},
     {"a wide character is one for Left and Backspace",
      "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\x1b[D\x1b[D\x7f\r", "\xe6\x9c\xac\xe8\xaa\x9e"},
-    {"a combining mark goes with the character before it",
-     "e\xcc\x81x\x1b[D\x1b[D\x1b[3~\r", "x"},
+    {"a combining mark goes with the character before it", "e\xcc\x81x\x1b[D\x1b[D\x1b[3~\r", "x"},
     {"a letter's zero-width marks all go with it", "ae\xcc\x81\xe2\x80\x8d\xef\xb8\x8f\x7f\r", "a"},
     {"a byte of no UTF-8 character is one of its own",
-     "a\xff\xfe" "b\x1b[D\x1b[D\x7f\r", "a\xfe" "b"},
-    {"a UTF-8 sequence cut short is a character for each byte",
-     "\xe2\x82x\x1b[D\x1b[D\x7f\r", "\x82x"},
-    {"bytes that join into one character put the cursor after it",
-     "\xac\x01\xe2\x82y\r", "\xe2\x82\xacy"},
+     "a\xff\xfe"
+     "b\x1b[D\x1b[D\x7f\r",
+     "a\xfe"
+     "b"},
+    {"a UTF-8 sequence cut short is a character for each byte", "\xe2\x82x\x1b[D\x1b[D\x7f\r",
+     "\x82x"},
+    {"bytes that join into one character put the cursor after it", "\xac\x01\xe2\x82y\r",
+     "\xe2\x82\xacy"},
 };
 
 TEST(LineEditor, KeysEditTheLineHandedOverAtEnter)
@@ -157,8 +160,8 @@ TEST(LineEditor, KeysEditTheLineHandedOverAtEnter)
 // sends them; | marks where the cursor ends.
 TEST(LineEditor, WordMovesGoWhereReadlinesGo)
 {
-    const char *backwardKeys[] = {"\x1b" "b", "\x1b[1;5D", "\x1b[5D", "\x1bOd", "\x1b[1;3D"};
-    const char *forwardKeys[] = {"\x1b" "f", "\x1b[1;5C", "\x1b[5C", "\x1bOc", "\x1b[1;3C"};
+    const char *backwardKeys[] = {"\033b", "\x1b[1;5D", "\x1b[5D", "\x1bOd", "\x1b[1;3D"};
+    const char *forwardKeys[] = {"\033f", "\x1b[1;5C", "\x1b[5C", "\x1bOc", "\x1b[1;3C"};
     const struct {
         const char *line;
         bool fromStart;  // else from the end
@@ -180,8 +183,11 @@ TEST(LineEditor, WordMovesGoWhereReadlinesGo)
         {"John 3:16", false, 2, "John |3:16"},
         {"G\xc3\xb6ttes W\xc3\xb6rt", false, 1, "G\xc3\xb6ttes |W\xc3\xb6rt"},
         {"G\xc3\xb6ttes W\xc3\xb6rt", true, 1, "G\xc3\xb6ttes| W\xc3\xb6rt"},
-        {"\xe6\x97\xa5\xe6\x9c\xac \xe8\xaa\x9e", false, 1, "\xe6\x97\xa5\xe6\x9c\xac |\xe8\xaa\x9e"},
-        {"a \xcc\x81" "b", false, 1, "a \xcc\x81|b"},  // the mark goes with the blank
+        {"\xe6\x97\xa5\xe6\x9c\xac \xe8\xaa\x9e", false, 1,
+         "\xe6\x97\xa5\xe6\x9c\xac |\xe8\xaa\x9e"},
+        {"a \xcc\x81"
+         "b",
+         false, 1, "a \xcc\x81|b"},  // the mark goes with the blank
         {"x\xffy z", false, 2, "|x\xffy z"},
     };
     for (const auto &c : cases)
@@ -193,8 +199,8 @@ TEST(LineEditor, WordMovesGoWhereReadlinesGo)
                 keys += c.fromStart ? forwardKeys[variant] : backwardKeys[variant];
             Edited edited = EditKeys(keys + "|\r");
             EXPECT_EQ(edited.line, c.marked)
-                << c.line << " by " << ShowInvisible(c.fromStart ? forwardKeys[variant]
-                                                                  : backwardKeys[variant]);
+                << c.line << " by "
+                << ShowInvisible(c.fromStart ? forwardKeys[variant] : backwardKeys[variant]);
         }
 }
 
@@ -312,14 +318,18 @@ TEST(LineEditor, ALoneEscThenAPauseIsNoEscape)
         std::string line;
         bool inEscape;
     } cases[] = {
-        {"Esc, a pause, then [D: the keys are typed", {Keys("ab\x1b"), Pause, Keys("[Dc")}, "ab[Dc",
+        {"Esc, a pause, then [D: the keys are typed",
+         {Keys("ab\x1b"), Pause, Keys("[Dc")},
+         "ab[Dc",
          false},
         {"without the pause, the same keys are Left", {Keys("ab\x1b[Dc")}, "acb", false},
         {"Esc, a pause, then b: no word move", {Keys("ab\x1b"), Pause, Keys("b")}, "abb", false},
         {"Esc [, a pause, then D", {Keys("ab\x1b["), Pause, Keys("D")}, "abD", false},
         {"Esc pending", {Keys("ab\x1b")}, "ab", true},
         {"a sequence pending", {Keys("ab\x1b[1;")}, "ab", true},
-        {"a pause between keys outside a sequence", {Keys("ab"), Pause, Keys("\x1b[Dc")}, "acb",
+        {"a pause between keys outside a sequence",
+         {Keys("ab"), Pause, Keys("\x1b[Dc")},
+         "acb",
          false},
     };
     for (const auto &c : cases) {
@@ -346,8 +356,8 @@ TEST(LineEditor, WideCombiningAndInvalidCharactersAreDrawnAndEditedWhole)
         {"wide characters typed", Sun + Book + Word, 80, Sun + Book + Word, Sun + Book + Word, 1,
          6},
         {"Left over a wide character", Sun + Book + "\x1b[D", 80, Sun + Book, Sun + Book, 1, 2},
-        {"Backspace of a wide character between others",
-         Sun + Book + Word + "\x1b[D\x1b[D\x7f", 80, Book + Word, Book + Word, 1, 0},
+        {"Backspace of a wide character between others", Sun + Book + Word + "\x1b[D\x1b[D\x7f", 80,
+         Book + Word, Book + Word, 1, 0},
         {"Backspace of a wide character at the end", Sun + Book + "\x7f", 80, Sun, Sun, 1, 2},
         {"Delete of a wide character", Sun + Book + "\x01\x1b[3~", 80, Book, Book, 1, 0},
         {"a combining mark typed", "e" + Acute + "x", 80, "e" + Acute + "x", "e" + Acute + "x", 1,
@@ -356,17 +366,38 @@ TEST(LineEditor, WideCombiningAndInvalidCharactersAreDrawnAndEditedWhole)
          "e" + Acute + "x", 1, 0},
         {"Backspace of a letter and its mark", "ae" + Acute + "\x7f", 80, "a", "a", 1, 1},
         {"Delete of a letter and its mark", "e" + Acute + "x\x01\x04", 80, "x", "x", 1, 0},
-        {"bytes of no character, one column each", "a\xff\xfe" "b\x1b[D\x1b[D", 80,
-         "a\xff\xfe" "b", "a" + Replacement + Replacement + "b", 1, 2},
-        {"Backspace of a byte of no character", "a\xff\xfe" "b\x1b[D\x1b[D\x7f", 80,
-         "a\xfe" "b", "a" + Replacement + "b", 1, 1},
-        {"Delete of a byte of no character", "a\xff\xfe" "b\x01\x06\x04", 80, "a\xfe" "b",
+        {"bytes of no character, one column each",
+         "a\xff\xfe"
+         "b\x1b[D\x1b[D",
+         80,
+         "a\xff\xfe"
+         "b",
+         "a" + Replacement + Replacement + "b", 1, 2},
+        {"Backspace of a byte of no character",
+         "a\xff\xfe"
+         "b\x1b[D\x1b[D\x7f",
+         80,
+         "a\xfe"
+         "b",
          "a" + Replacement + "b", 1, 1},
-        {"a lone lead byte, then a letter", "\xe2" "a", 80, "\xe2" "a", Replacement + "a", 1, 2},
+        {"Delete of a byte of no character",
+         "a\xff\xfe"
+         "b\x01\x06\x04",
+         80,
+         "a\xfe"
+         "b",
+         "a" + Replacement + "b", 1, 1},
+        {"a lone lead byte, then a letter",
+         "\xe2"
+         "a",
+         80,
+         "\xe2"
+         "a",
+         Replacement + "a", 1, 2},
         {"a wide character that does not fit in the last column wraps", "abcdefghi" + Sun, 10,
          "abcdefghi" + Sun, "abcdefghi\n" + Sun, 2, 2},
-        {"the cursor before a wrapped wide character stands on it",
-         "abcdefghi" + Sun + "\x1b[D", 10, "abcdefghi" + Sun, "abcdefghi\n" + Sun, 2, 0},
+        {"the cursor before a wrapped wide character stands on it", "abcdefghi" + Sun + "\x1b[D",
+         10, "abcdefghi" + Sun, "abcdefghi\n" + Sun, 2, 0},
         {"Backspace before it lets it back on the row", "abcdefghi" + Sun + "\x1b[D\x7f", 10,
          "abcdefgh" + Sun, "abcdefgh" + Sun, 1, 8},
         {"an insert in front pushes it to the next row", "abcdefgh" + Sun + "\x1b[Dx", 10,
@@ -408,8 +439,11 @@ TEST(LineEditor, AResizeDrawsTheScreenFromWhatTheProgramWrote)
          "first\nline one\nline two is longer\n? abcdefghijklmnopqrstuvwxyz\n",
          3,
          25},
-        {"typing after a resize", {Keys(Typed), Resize(10, 6), Keys("12")},
-         "line one\nline two i\ns longer\n? abcdefgh\nijklmnopqr\nstuvw12xyz\n", 5, 7},
+        {"typing after a resize",
+         {Keys(Typed), Resize(10, 6), Keys("12")},
+         "line one\nline two i\ns longer\n? abcdefgh\nijklmnopqr\nstuvw12xyz\n",
+         5,
+         7},
         {"fewer rows than the prompt and the input need: the rows at the end",
          {Keys(Typed), Resize(10, 2)},
          "ijklmnopqr\nstuvwxyz\n",
@@ -420,8 +454,11 @@ TEST(LineEditor, AResizeDrawsTheScreenFromWhatTheProgramWrote)
          "? abcdefgh\nijklmnopqr\n",
          0,
          2},
-        {"then End again", {Keys(Typed), Resize(10, 2), Keys("\x01\x05")},
-         "ijklmnopqr\nstuvwxyz\n", 1, 8},
+        {"then End again",
+         {Keys(Typed), Resize(10, 2), Keys("\x01\x05")},
+         "ijklmnopqr\nstuvwxyz\n",
+         1,
+         8},
         {"Ctrl-L after a prompt: no line above it", {Keys("ab\x0c")}, "? ab\n", 0, 4},
     };
     for (const auto &c : cases) {

@@ -7,8 +7,8 @@
 
 void StartScreenModel(ScreenModel *screen, size_t columns, size_t rows)
 {
-    *screen = ScreenModel{columns, rows, std::vector<std::string>(columns * rows, " "), 0, 0,
-                          false, ""};
+    *screen =
+        ScreenModel{columns, rows, std::vector<std::string>(columns * rows, " "), 0, 0, false, ""};
 }
 
 void ResizeScreenModel(ScreenModel *screen, size_t columns, size_t rows)
@@ -79,8 +79,8 @@ static void TakeSequence(ScreenModel *screen, const std::string &sequence)
     if (final == 'A')
         screen->row = screen->row > moves ? screen->row - moves : 0;
     else if (final == 'C')
-        screen->column = screen->column + moves < screen->columns ? screen->column + moves
-                                                                  : screen->columns - 1;
+        screen->column =
+            screen->column + moves < screen->columns ? screen->column + moves : screen->columns - 1;
     else if (final == 'H')
         screen->row = screen->column = 0;
     else if (final == 'J')
