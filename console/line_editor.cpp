@@ -298,6 +298,8 @@ static size_t DrawUnit(LineEditor *editor, size_t index)
     return index + unit.length;
 }
 
+static void RedrawLine(LineEditor *editor);
+
 // Draws what was typed at the end and is not yet drawn, keeping back the start of a UTF-8
 // character whose last bytes may still come unless told to draw everything.
 static void DrawTypedEnd(LineEditor *editor, bool everything)
@@ -309,6 +311,11 @@ static void DrawTypedEnd(LineEditor *editor, bool everything)
         if (!everything && DecodeUtf8Character(rest, count, &codePoint) == 0 &&
             IsUnfinishedUtf8Character(rest, count))
             return;
+        if (IsZeroWidth(LineUnitAt(editor, editor->drawnLength)) && !editor->wrapPending &&
+            editor->shownPlace % editor->columns == 0 && editor->drawnLength > 0) {
+            RedrawLine(editor);  // the terminal's cursor left the character the mark joins
+            return;
+        }
         editor->drawnLength = DrawUnit(editor, editor->drawnLength);
     }
 }
@@ -416,6 +423,7 @@ static bool DrawInputRows(LineEditor *editor, size_t top)
     size_t windowStart = top * editor->columns,
            windowEnd = windowStart + editor->rows * editor->columns;
     size_t place = editor->promptColumns;
+    bool drawnAny = top == 0;  // a mark whose letter is off the screen stays off it too
     for (size_t at = 0; at < editor->length;) {
         Unit unit = LineUnitAt(editor, at);
         size_t start = PlaceWhereUnitStarts(editor, unit, place);
@@ -425,15 +433,17 @@ static bool DrawInputRows(LineEditor *editor, size_t top)
                 DrawCaretOrLetter(editor, start, "^");
             return false;
         }
-        if (start >= windowStart) {
+        if (start >= windowStart && (drawnAny || !IsZeroWidth(unit))) {
             if (place != editor->shownPlace)
                 MoveTo(editor, place < windowStart ? start : place);
             DrawUnit(editor, at);
+            drawnAny = true;
         } else if (after > windowStart && (IsShownWithCaret(unit) || unit.codePoint == '\t')) {
             char letter[2] = {static_cast<char>(unit.codePoint ^ 0x40), '\0'};
             DrawCaretOrLetter(editor, windowStart, unit.codePoint == '\t' ? " " : letter);
             for (size_t blank = windowStart + 1; blank < after; ++blank)
                 DrawCaretOrLetter(editor, blank, " ");  // the rest of a tab
+            drawnAny = true;
         }
         place = after;
         at += unit.length;
@@ -514,18 +524,10 @@ static void InsertKey(LineEditor *editor, char key)
     // At the end, as when the terminal echoes: each byte is drawn once.
     editor->line[editor->length++] = key;
     editor->cursor = editor->length;
-    size_t unit = UnitStartAt(editor, editor->length - 1);
-    if (unit < editor->drawnLength) {  // it finishes a character drawn as bytes of none
-        size_t place = PlaceAfter(editor, unit);
-        if (!CanReachRow(editor, place / editor->columns)) {
-            DrawWholeScreen(editor, SIZE_MAX);
-            return;
-        }
-        MoveTo(editor, place);
-        PutText(editor, "\x1b[J");
-        editor->drawnLength = unit;
-    }
-    DrawTypedEnd(editor, false);
+    if (UnitStartAt(editor, editor->length - 1) < editor->drawnLength)
+        RedrawLine(editor);  // it finishes a character drawn as bytes of none
+    else
+        DrawTypedEnd(editor, false);
 }
 
 static void MoveCursorTo(LineEditor *editor, size_t index)
