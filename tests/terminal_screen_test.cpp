@@ -129,11 +129,12 @@ const ScreenCase ScreenCases[] = {
      Opening() + Prompt(0) + Row0 + Xs100 + "\n" + Wrong(0, 45) + Prompt(0) + "quit\n",
      80,
      0},
+    // The editor draws the whole screen afresh at the new width.
     {"a resize while typing: the answer is whole at the new width",
      {Await(Prompt(0)), Type(Row0 + Xs60), Resize(50), Type(Xs60), Press({"C-b"}), Type("y"),
       Press({"Enter"}), Await(Wrapped(Wrong(0, 45) + Prompt(0), 50)), Type("quit\n")},
-     Opening() + Prompt(0) + Row0 + Xs60 + std::string(59, 'x') + "yx\n" + Wrong(0, 45) +
-         Prompt(0) + "quit\n",
+     Opening() + Prompt(0) + Row0 + Xs60 + "\n" + Opening() + Prompt(0) + Row0 + Xs60 +
+         std::string(59, 'x') + "yx\n" + Wrong(0, 45) + Prompt(0) + "quit\n",
      50,
      0},
     {"the end-of-pass reply is edited like any line",
