@@ -53,39 +53,3 @@ long WriteToFile(int fileDescriptor, const char *bytes, size_t count)
     WriteToPage(fileDescriptor, bytes, chunk);
     return chunk;
 }
-
-// The page hands over whole lines: the program never edits them itself.
-bool AreStandardStreamsOneTerminal()
-{
-    return false;
-}
-
-bool TakeTerminalForEditing()
-{
-    return false;
-}
-
-TerminalEvent WaitForTerminal(int)
-{
-    return TerminalFailed;
-}
-
-long ReadTerminalKeys(char *, size_t)
-{
-    return 0;
-}
-
-void FindTerminalSize(size_t *columns, size_t *rows)
-{
-    *columns = *rows = 0;
-}
-
-bool IsSuspendKey(unsigned char)
-{
-    return false;
-}
-
-bool StopForSuspendKey()
-{
-    return false;
-}

@@ -54,39 +54,3 @@ long WriteToFile(int fileDescriptor, const char *bytes, size_t count)
     }
     return written;
 }
-
-// A Windows console edits its own lines: the program never edits them itself.
-bool AreStandardStreamsOneTerminal()
-{
-    return false;
-}
-
-bool TakeTerminalForEditing()
-{
-    return false;
-}
-
-TerminalEvent WaitForTerminal(int)
-{
-    return TerminalFailed;
-}
-
-long ReadTerminalKeys(char *, size_t)
-{
-    return 0;
-}
-
-void FindTerminalSize(size_t *columns, size_t *rows)
-{
-    *columns = *rows = 0;
-}
-
-bool IsSuspendKey(unsigned char)
-{
-    return false;
-}
-
-bool StopForSuspendKey()
-{
-    return false;
-}
