@@ -36,8 +36,10 @@ for file in usr/bin/verse-drill usr/share/man/man1/verse-drill.1.gz usr/share/do
             usr/share/doc/verse-drill/copyright usr/share/doc/verse-drill/changelog.gz; do
   [ -f "$work/root/$file" ] || { echo "the package lacks $file"; exit 1; }
 done
-# readelf reads the program of any machine.
-needed=$(readelf -dW "$work/root/usr/bin/verse-drill" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
+# readelf reads the program of any machine. On arm64 the dynamic loader, also libc6's,
+# holds the stack protector's guard.
+needed=$(readelf -dW "$work/root/usr/bin/verse-drill" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' |
+  grep -v '^ld-linux-aarch64\.so\.1$')
 [ "$needed" = libc.so.6 ] || { echo "the program needs more than libc.so.6:"; echo "$needed"; exit 1; }
 VERSE_DRILL_PROGRAM="$work/root/usr/bin/verse-drill" VERSE_DRILL_LAUNCHER="$*" \
   "$transcripts" --gtest_filter=Transcript.EveryCommandInOneSession
