@@ -40,6 +40,13 @@ static void PutOctal(char *field, size_t width, unsigned long long value)
     snprintf(field, width, "%0*llo", static_cast<int>(width - 1), value);
 }
 
+// Text into a field of the (zeroed) header, which it need not end with a NUL when it fills it.
+static void PutText(char *field, size_t width, const char *text)
+{
+    for (size_t i = 0; i < width && text[i] != '\0'; ++i)
+        field[i] = text[i];
+}
+
 // One header block; false when the name is too long for ustar's name field.
 static bool WriteHeader(Archive *archive, const char *name, bool isFolder, bool isProgram,
                         unsigned long long size)
@@ -47,17 +54,17 @@ static bool WriteHeader(Archive *archive, const char *name, bool isFolder, bool 
     char header[BlockSize] = {};
     if (strlen(name) > 100)
         return false;
-    memcpy(header, name, strlen(name));
+    PutText(header, 100, name);
     PutOctal(header + 100, 8, isFolder || isProgram ? 0755 : 0644);
     PutOctal(header + 108, 8, 0);
     PutOctal(header + 116, 8, 0);
     PutOctal(header + 124, 12, size);
     PutOctal(header + 136, 12, archive->mtime);
     header[156] = isFolder ? '5' : '0';
-    memcpy(header + 257, "ustar", 6);
-    memcpy(header + 263, "00", 2);
-    memcpy(header + 265, "root", 4);
-    memcpy(header + 297, "root", 4);
+    PutText(header + 257, 6, "ustar");
+    PutText(header + 263, 2, "00");
+    PutText(header + 265, 32, "root");
+    PutText(header + 297, 32, "root");
     memset(header + 148, ' ', 8);  // the checksum counts its own field as blanks
     unsigned sum = 0;
     for (unsigned char c : header)
