@@ -144,7 +144,7 @@ if(NOT CMAKE_CROSSCOMPILING)
   add_executable(write_source_archive EXCLUDE_FROM_ALL cmake/write_source_archive.cpp)
   target_link_libraries(write_source_archive PRIVATE verse_drill_settings)
   find_program(GIT git)
-  find_program(GZIP gzip REQUIRED)
+  find_program(GZIP gzip)
   file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/source_tarball_settings.cmake CONTENT
        "set(NAME [[verse-drill-${PROJECT_VERSION}]])\nset(WRITER [[$<TARGET_FILE:write_source_archive>]])\nset(GIT [[${GIT}]])\nset(GZIP [[${GZIP}]])\nset(RELEASE_EPOCH ${release_epoch})\n")
   add_custom_target(source_tarball

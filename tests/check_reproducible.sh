@@ -3,7 +3,8 @@
 # source, unpacked in two folders (the second with a blank in its path), and a release
 # package built from each at once, under two umasks, with one SOURCE_DATE_EPOCH; the two
 # packages must be the same bytes, and so must the tarball made again from the second
-# folder, where there is no git checkout. The package is then checked as a release.
+# folder, where there is no git checkout and the build folder lies inside the source.
+# The package is then checked as a release.
 # Usage: check_reproducible.sh source build contact
 set -eu
 source=$1 build=$2 contact=$3
@@ -34,7 +35,7 @@ build_package() {  # source folder, build folder, umask
 }
 build_package "$work/one/$name" "$work/one/build" 022 &
 one=$!
-build_package "$work/two words/$name" "$work/two words/build here" 077 &
+build_package "$work/two words/$name" "$work/two words/$name/build here" 077 &
 two=$!
 failed=
 wait "$one" || failed=yes
@@ -42,7 +43,7 @@ wait "$two" || failed=yes
 [ -z "$failed" ] || { echo "a release build failed"; exit 1; }
 
 first=$(ls "$work"/one/build/verse-drill_*.deb)
-second=$(ls "$work/two words/build here"/verse-drill_*.deb)
+second=$(ls "$work/two words/$name/build here"/verse-drill_*.deb)
 cmp "$first" "$second" || { echo "the package's bytes depend on the folder or the umask"; exit 1; }
 if dpkg-deb -c "$first" | grep '^d' | grep -v '^drwxr-xr-x'; then
   echo "a folder in the package is not 0755"
