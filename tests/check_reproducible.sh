@@ -26,16 +26,16 @@ for folder in "$work/one" "$work/two words"; do
   (cd "$folder" && gzip -dc "$tarball" | tar -xf -)
 done
 
-build_package() {  # source folder, build folder, umask
+build_package() {  # source folder, build folder, umask, log
   (umask "$3" && cmake -S "$1" -B "$2" -G Ninja -DVERSE_DRILL_TESTS=OFF \
-     -DVERSE_DRILL_CONTACT="$contact" > "$2.log" 2>&1 &&
-   cmake --build "$2" >> "$2.log" 2>&1 &&
-   cd "$2" && cpack -G DEB >> "$2.log" 2>&1) ||
-    { cat "$2.log"; exit 1; }
+     -DVERSE_DRILL_CONTACT="$contact" > "$4" 2>&1 &&
+   cmake --build "$2" >> "$4" 2>&1 &&
+   cd "$2" && cpack -G DEB >> "$4" 2>&1) ||
+    { cat "$4"; exit 1; }
 }
-build_package "$work/one/$name" "$work/one/build" 022 &
+build_package "$work/one/$name" "$work/one/build" 022 "$work/one.log" &
 one=$!
-build_package "$work/two words/$name" "$work/two words/$name/build here" 077 &
+build_package "$work/two words/$name" "$work/two words/$name/build here" 077 "$work/two.log" &
 two=$!
 failed=
 wait "$one" || failed=yes
