@@ -23,8 +23,11 @@ static sigset_t TakenSignals;  // the signals whose handlers are the program's
 // Every signal whose default action ends the program; a handler gives the terminal back
 // first, then the signal acts as it would have.
 static const int EndingSignals[] = {
-    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
-    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,    SIGABRT, SIGBUS,  SIGFPE,
+    SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM, SIGTERM,
+#ifdef SIGXCPU  // the X/Open ones
+    SIGTRAP,   SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+#endif
 #ifdef SIGSTKFLT
     SIGSTKFLT,
 #endif
@@ -192,9 +195,11 @@ static void TakeOverSignals()
         TakeOverSignal(signalNumber, StopAsTheSignalWould);
     SuspendIgnoredAtStart = !sigismember(&TakenSignals, SIGTSTP);
     SetHandler(SIGCONT, NoteContinue);
-    SetHandler(SIGWINCH, NoteResize);
     sigaddset(&TakenSignals, SIGCONT);
+#ifdef SIGWINCH  // not in POSIX.1-2008: systems that keep to it alone tell of no resize
+    SetHandler(SIGWINCH, NoteResize);
     sigaddset(&TakenSignals, SIGWINCH);
+#endif
 }
 
 static bool IsSignalIgnoredOrBlocked(int signalNumber)
@@ -291,10 +296,14 @@ long ReadTerminalKeys(char *buffer, size_t size)
 
 void FindTerminalSize(size_t *columns, size_t *rows)
 {
+    *columns = *rows = 0;
+#ifdef TIOCGWINSZ  // not in POSIX.1-2008 either; without it the editor takes 80 by 24
     winsize size{};
-    bool known = ioctl(StandardOutput, TIOCGWINSZ, &size) == 0;
-    *columns = known ? size.ws_col : 0;
-    *rows = known ? size.ws_row : 0;
+    if (ioctl(StandardOutput, TIOCGWINSZ, &size) == 0) {
+        *columns = size.ws_col;
+        *rows = size.ws_row;
+    }
+#endif
 }
 
 bool IsSuspendKey(unsigned char key)

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "tests/child_process.h"
+#include "tests/test_support.h"
 
 static ChildProcess RunTmux(const TmuxScreen &screen, std::vector<std::string> words)
 {
@@ -30,7 +31,7 @@ static bool RunTmuxCommand(const TmuxScreen &screen, const std::vector<std::stri
 
 std::string DrillCommandLine(const TmuxScreen &screen)
 {
-    return "sh " + screen.folder + "/run-drill";
+    return "sh '" + screen.folder + "/run-drill'";  // TMPDIR's path may hold blanks
 }
 
 // The program's path comes from the environment, which the tmux server passes on whole.
@@ -49,10 +50,9 @@ static void WriteDrillScript(const TmuxScreen &screen, const char *pipeTo)
 bool StartInTmux(TmuxScreen *screen, int width, int height, const char *pipeTo,
                  bool interactiveShell)
 {
-    char folder[] = "/tmp/verse-drill-tmux.XXXXXX";
-    if (mkdtemp(folder) == nullptr)
+    screen->folder = MakeTemporaryFolder("verse-drill-tmux");
+    if (screen->folder.empty())
         return false;
-    screen->folder = folder;
     // A server of its own for each window: one being stopped may still hold its socket.
     screen->server = screen->folder + "/socket";
 #ifdef VERSE_DRILL_TMUX_SERVERS
