@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "tests/expected_dialogue.h"
+#include "tests/call_counter.h"
 #include "tests/child_process.h"
 #include "tests/test_support.h"
 #include "tests/transcript_check.h"
@@ -119,50 +120,24 @@ TEST(Faults, BadInputGetsTheOrdinaryDialogueAndNothingIsLost)
     });
 }
 
-#ifdef VERSE_DRILL_WRITE_COUNTER
 // Runs the program with the write counter preloaded and returns its writes to standard
-// output. LD_PRELOAD splits at blanks, which TMPDIR may hold, so the counter is named there
-// alone and found through LD_LIBRARY_PATH, which does not.
+// output (-1 where this build has no counter).
 long CountWritesOfProgram(const std::string &input, ChildProcess *run)
 {
-    std::string folder = MakeTemporaryFolder("verse-drill-writes");
-    if (folder.empty())
+    CallCounting counting;
+    if (!StartCountingCalls(&counting))
         return -1;
-    const char *counterName = "verse-drill-write-counter.so";
-    std::string counter = folder + "/" + counterName, count = folder + "/count";
-    std::string session = folder + "/session";
-    std::ifstream from(VERSE_DRILL_WRITE_COUNTER, std::ios::binary);
-    std::ofstream(counter, std::ios::binary) << from.rdbuf();
+    std::string session = counting.folder + "/session";
     std::ofstream(session, std::ios::binary) << input;
-    const char *libraryPath = getenv("LD_LIBRARY_PATH");
-    std::string savedLibraryPath = libraryPath != nullptr ? libraryPath : "";
-    std::string searched = folder + (savedLibraryPath.empty() ? "" : ":" + savedLibraryPath);
-    setenv("LD_LIBRARY_PATH", searched.c_str(), 1);
-    setenv("LD_PRELOAD", counterName, 1);
-    setenv("VERSE_DRILL_WRITE_COUNT", count.c_str(), 1);
     ChildOptions options;
     options.inputPath = session.c_str();
     *run = RunProgram("", options);
-    unsetenv("LD_PRELOAD");
-    unsetenv("VERSE_DRILL_WRITE_COUNT");
-    if (libraryPath != nullptr)
-        setenv("LD_LIBRARY_PATH", savedLibraryPath.c_str(), 1);
-    else
-        unsetenv("LD_LIBRARY_PATH");
-    long writes = -1;
-    std::ifstream(count) >> writes;
-    for (const std::string &file : {counter, count, session})
-        remove(file.c_str());
-    rmdir(folder.c_str());
-    return writes;
+    remove(session.c_str());
+    return StopCountingCalls(&counting).writes;
 }
-#endif
 
 TEST(Faults, OutputToAPipeGoesOutInLargeBlocks)
 {
-#ifndef VERSE_DRILL_WRITE_COUNTER
-    GTEST_SKIP() << "no write counter in this build";
-#else
     if (ProgramIsForWindows() || RunDeadlineSeconds() > 20)
         GTEST_SKIP() << "the write counter works on the program itself, not under a launcher";
     // Passes with a wrong answer and help in each, the reply joined to the next answer.
@@ -172,6 +147,8 @@ TEST(Faults, OutputToAPipeGoesOutInLargeBlocks)
     session += "n\n";
     ChildProcess run;
     long writes = CountWritesOfProgram(session, &run);
+    if (writes < 0)
+        GTEST_SKIP() << "no write counter in this build";
     ASSERT_EQ(run.exitStatus, 0) << run.errorText;
     ASSERT_TRUE(run.shown == RunDrillInProcess(session).output);  // too long to print
     ASSERT_GT(run.shown.size(), size_t{370000});
@@ -180,7 +157,6 @@ TEST(Faults, OutputToAPipeGoesOutInLargeBlocks)
     long most = static_cast<long>(run.shown.size() / block + session.size() / block + 3);
     EXPECT_GE(writes, 1);
     EXPECT_LE(writes, most) << run.shown.size() << " bytes out, " << session.size() << " in";
-#endif
 }
 
 TEST(Faults, TheProgramCutAtASpreadOfBytesWritesWhatTheDrillWritesInProcess)

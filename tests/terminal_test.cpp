@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/call_counter.h"
 #include "tests/child_process.h"
 #include "tests/expected_dialogue.h"
 #include "tests/test_support.h"
@@ -225,6 +226,8 @@ TEST(Terminal, WhileStoppedTheTerminalHasItsOwnModes)
         ChildOptions options;
         options.atTerminal = options.inOwnJob = true;
         ChildProcess drill;
+        CallCounting counting;
+        bool counted = StartCountingCalls(&counting);
         ASSERT_NO_FATAL_FAILURE(StartWithHalfLine(&drill, options));
         ASSERT_TRUE(stop.signalNumber == 0 ? SendToChild(&drill, "\x1a")
                                            : kill(drill.programPid, stop.signalNumber) == 0);
@@ -242,6 +245,11 @@ TEST(Terminal, WhileStoppedTheTerminalHasItsOwnModes)
         FinishChild(&drill, "\x04");
         EXPECT_EQ(drill.exitStatus, 0) << stop.what;
         EXPECT_TRUE(AreSameModes(drill.modesAtEnd, drill.modesAtStart)) << stop.what;
+        // Its modes set on the way in and out of the run and of the stop, never per line.
+        long modeChanges = StopCountingCalls(&counting).modeChanges;
+        if (counted) {
+            EXPECT_EQ(modeChanges, 4) << stop.what;
+        }
     }
 }
 
@@ -252,14 +260,18 @@ TEST(Terminal, CtrlZDoesNothingWhereNoStopCanHappen)
         const char *what;
         bool inOwnJob;
         std::vector<int> ignored;
-    } const cases[] = {{"SIGTSTP ignored by whoever started it", true, {SIGTSTP}},
-                       {"a session without job control", false, {}}};
+        long modeChanges;  // in at the first read and out at the end, and for a stop tried
+    } const cases[] = {{"SIGTSTP ignored by whoever started it", true, {SIGTSTP}, 2},
+                       // Only the kernel knows to drop the stop, once the modes are out.
+                       {"a session without job control", false, {}, 4}};
     for (const auto &c : cases) {
         ChildOptions options;
         options.atTerminal = true;
         options.inOwnJob = c.inOwnJob;
         options.ignoredSignals = c.ignored;
         ChildProcess drill;
+        CallCounting counting;
+        bool counted = StartCountingCalls(&counting);
         ASSERT_NO_FATAL_FAILURE(StartWithHalfLine(&drill, options));
         size_t before = drill.shown.size();
         ASSERT_TRUE(SendToChild(&drill, "\x1aipture is given by inspiration of God,\n"));
@@ -268,6 +280,10 @@ TEST(Terminal, CtrlZDoesNothingWhereNoStopCanHappen)
         EXPECT_EQ(drill.exitStatus, 0) << c.what;
         EXPECT_EQ(CountOccurrences(drill.shown, Prompt(0)), 1u) << c.what;
         EXPECT_TRUE(AreSameModes(drill.modesAtEnd, drill.modesAtStart)) << c.what;
+        long modeChanges = StopCountingCalls(&counting).modeChanges;
+        if (counted) {
+            EXPECT_EQ(modeChanges, c.modeChanges) << c.what;
+        }
     }
 }
 
