@@ -26,9 +26,9 @@ bool StartCountingCalls(CallCounting *counting)
     const char *libraryPath = getenv("LD_LIBRARY_PATH");
     counting->hadLibraryPath = libraryPath != nullptr;
     counting->savedLibraryPath = libraryPath != nullptr ? libraryPath : "";
-    std::string searched = counting->folder + (counting->savedLibraryPath.empty()
-                                                   ? ""
-                                                   : ":" + counting->savedLibraryPath);
+    std::string searched = counting->folder;
+    if (!counting->savedLibraryPath.empty())
+        searched += ":" + counting->savedLibraryPath;
     setenv("LD_LIBRARY_PATH", searched.c_str(), 1);
     setenv("LD_PRELOAD", CounterName, 1);
     setenv("VERSE_DRILL_WRITE_COUNT", (counting->folder + "/count").c_str(), 1);
