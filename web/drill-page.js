@@ -252,8 +252,9 @@ endButton.addEventListener("click", () => {
   input.focus();
 });
 restartButton.addEventListener("click", start);
-// The on-screen keyboard shrinks the visual viewport; the newest line stays above it.
-window.visualViewport?.addEventListener("resize", keepNewestLineInView);
+// The on-screen keyboard, a turned phone or a button shown shrinks the transcript; its
+// newest line stays in view.
+new ResizeObserver(keepNewestLineInView).observe(transcript);
 
 keepForOfflineVisits();
 start();
