@@ -204,14 +204,19 @@ test(`${engine}: lines pasted at once are read one a prompt, each echoed above i
      async () => {
   const page = await openPage();
   const pasted = [answers[0], answers[1], "wrong"];
-  // No engine's driver pastes from a clipboard here: the paste event is the page's.
+  // Copied from a text area of the test's with Ctrl-C, pasted with Ctrl-V: the clipboard's
+  // own way in.
   await callInPage(page, (text) => {
-    const data = new DataTransfer();
-    data.setData("text/plain", text);
-    document.getElementById("line").dispatchEvent(
-        new ClipboardEvent("paste", {clipboardData: data, bubbles: true, cancelable: true}));
+    const area = document.createElement("textarea");
+    area.id = "copied";
+    area.value = text;
+    document.body.append(area);
+    area.select();
     return true;
   }, pasted.join("\n") + "\nqu");
+  await page.pressWithControl("#copied", "c");
+  await callInPage(page, () => document.getElementById("copied").remove() ?? true);
+  await page.pressWithControl("#line", "v");
   // the last piece stays to be edited
   assert.equal(await callInPage(page, () => document.getElementById("line").value), "qu");
   await page.type("#line", "it");
@@ -487,10 +492,12 @@ async function cutNetwork(page, cut) {
     await page.setOffline(cut);
 }
 
+// A worker is active only once its cache is filled. Its state is not asked for: WebKit
+// goes on telling "activating" to a page that was loaded while the worker activated.
 function waitForCache(page) {
   return waitInPage(page, "the worker's cache", async () => {
     const registration = await navigator.serviceWorker.getRegistration();
-    if (!registration?.active || registration.active.state !== "activated")
+    if (!registration?.active)
       return false;
     const names = (await caches.keys()).filter((name) => name.startsWith("verse-drill-"));
     if (names.length !== 1)

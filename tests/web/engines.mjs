@@ -6,6 +6,7 @@
 // WEBKIT_WEBDRIVER and WEBKIT_MINIBROWSER.
 import {spawn, spawnSync} from "node:child_process";
 import {createRequire} from "node:module";
+import {createServer as createHttpServer} from "node:http";
 import {createServer} from "node:net";
 import path from "node:path";
 
@@ -157,6 +158,29 @@ async function waitForDriver(url, driver) {
   }
 }
 
+// A page of one frame of the size asked for, from a server on an origin of its own.
+let holder = null;
+function frameHolder() {
+  holder ??= new Promise((resolve) => {
+    const server = createHttpServer((request, response) => {
+      const asked = new URL(request.url, "http://x").searchParams;
+      const attribute = (name) => (asked.get(name) ?? "").replace(/[^\w:/.?=&-]/g, "");
+      if (!asked.has("url")) {
+        response.writeHead(404).end();
+        return;
+      }
+      response.writeHead(200, {"Content-Type": "text/html"});
+      response.end(`<!doctype html><title>screen</title><body style="margin:0">` +
+                   `<iframe src="${attribute("url")}" width="${attribute("width")}"` +
+                   ` height="${attribute("height")}" style="border:0;display:block"` +
+                   ` title="page"></iframe>`);
+    });
+    server.unref();
+    server.listen(0, "127.0.0.1", () => resolve(`http://127.0.0.1:${server.address().port}/`));
+  });
+  return holder;
+}
+
 // WebKit has no per-page context over WebDriver: one window serves every page, each
 // page on an origin of its own, so that no page sees another's worker or cache.
 async function launchWebKit() {
@@ -196,24 +220,47 @@ async function launchWebKit() {
   return {
     async newPage({width = 1280, height = 800} = {}) {
       // The window's own bars take some of its size: the page gets what is asked for.
+      await driver.switchTo().defaultContent();
       await driver.manage().window().setRect({width, height});
+      let inner;
       for (let tries = 0; tries < 3; ++tries) {
-        const inner = await driver.executeScript("return [innerWidth, innerHeight]");
+        inner = await driver.executeScript("return [innerWidth, innerHeight]");
         if (inner[0] === width && inner[1] === height)
           break;
         const rect = await driver.manage().window().getRect();
         await driver.manage().window().setRect(
             {width: rect.width + width - inner[0], height: rect.height + height - inner[1]});
       }
+      // MiniBrowser's window is never narrower than its toolbar (about 450 px): a narrower
+      // screen is a frame of that size in it, which the page lays out as a screen.
+      const framed = inner[0] !== width || inner[1] !== height;
+      const goto = async (url) => {
+        if (!framed)
+          return driver.get(url);
+        await driver.get(`${await frameHolder()}?${new URLSearchParams({url, width, height})}`);
+        await driver.wait(async () => {
+          await driver.switchTo().defaultContent();
+          await driver.switchTo().frame(0);
+          return driver.executeScript(
+              "return location.href === arguments[0] && document.readyState === 'complete'", url);
+        }, deadline);
+        // A page in a frame that is not focused cannot take the focus; a tap gives it.
+        await driver.findElement(By.css("#line")).click();
+      };
+      let address = null;
       return {
+        goto: async (url) => {
+          address = url;
+          await goto(url);
+        },
+        reload: () => framed ? goto(address) : driver.navigate().refresh(),
         problems: [],  // WebDriver classic reports no page errors
-        goto: (url) => driver.get(url),
-        reload: () => driver.navigate().refresh(),
         evaluate,
         type: (selector, text) => driver.findElement(By.css(selector)).sendKeys(text),
         press: (selector, key) => driver.findElement(By.css(selector)).sendKeys(keys[key] ?? key),
         pressWithControl: async (selector, key) => {
-          await driver.findElement(By.css(selector)).click();
+          // focused, not clicked, so that a selection in it stays
+          await driver.executeScript("document.querySelector(arguments[0]).focus()", selector);
           await driver.actions().keyDown(Key.CONTROL).sendKeys(key).keyUp(Key.CONTROL).perform();
         },
         click: (selector) => driver.findElement(By.css(selector)).click(),
