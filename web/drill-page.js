@@ -118,6 +118,8 @@ function finish() {
   run = null;
   statusLine.textContent = "The run has ended.";
   enableInput(false);
+  sendButton.hidden = true;  // room for the one button that still does something
+  endButton.hidden = true;
   restartButton.hidden = false;
   restartButton.focus();
 }
@@ -157,6 +159,8 @@ function start() {
   announcement.textContent = "";
   statusLine.textContent = "";
   input.value = "";
+  sendButton.hidden = false;
+  endButton.hidden = false;
   restartButton.hidden = true;
   run = {lines: [], read: null, decoder: new TextDecoder(), output: "", loaded: false};
   if (typeof WebAssembly !== "object") {
