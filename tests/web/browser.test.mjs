@@ -579,3 +579,56 @@ test(`${engine}: the site is small and the page asks for nothing but the site's 
   assert.equal(await callInPage(page, () => localStorage.length + sessionStorage.length), 0);
   await closePage(page);
 });
+
+// The manifest names what an installed page needs, and every icon it lists is one the
+// engine decodes, at the size it is listed at.
+test(`${engine}: the page can be installed: its manifest and its icons`, async () => {
+  const page = await openPage();
+  const found = await callInPage(page, async () => {
+    const link = document.querySelector("link[rel=manifest]");
+    const manifest = await (await fetch(link.href)).json();
+    const icons = [];
+    for (const icon of manifest.icons) {
+      const image = new Image();
+      image.src = new URL(icon.src, link.href).href;
+      await image.decode();
+      icons.push({src: icon.src, sizes: icon.sizes,
+                  decoded: image.naturalWidth > 0 && image.naturalHeight > 0,
+                  width: image.naturalWidth});
+    }
+    const touchIcon = document.querySelector("link[rel=apple-touch-icon]").getAttribute("href");
+    return {manifest, icons, touchIcon};
+  });
+  const {manifest} = found;
+  for (const field of ["name", "short_name", "start_url", "display", "theme_color",
+                       "background_color"])
+    assert.ok(manifest[field], `the manifest has no ${field}`);
+  assert.equal(manifest.display, "standalone");
+  for (const icon of found.icons) {
+    assert.ok(icon.decoded, `${icon.src} is not decoded`);
+    if (icon.sizes !== "any")
+      assert.equal(`${icon.width}x${icon.width}`, icon.sizes);
+  }
+  assert.ok(found.icons.some((icon) => icon.sizes === "512x512"));
+  assert.ok(found.icons.some((icon) => icon.src === found.touchIcon));  // WebKit's home screen
+  await closePage(page);
+});
+
+// Each engine honours what it knows of these; none may be left on.
+test(`${engine}: the input asks for no completion, correction or capitals`, async () => {
+  const page = await openPage();
+  const field = await callInPage(page, () => {
+    const line = document.getElementById("line");
+    const attributes = {};
+    for (const name of ["autocomplete", "autocorrect", "autocapitalize", "spellcheck",
+                        "writingsuggestions"])
+      attributes[name] = line.getAttribute(name);
+    return {attributes, spellcheck: line.spellcheck,
+            autocapitalize: "autocapitalize" in line ? line.autocapitalize : "none"};
+  });
+  assert.deepEqual(field, {
+    attributes: {autocomplete: "off", autocorrect: "off", autocapitalize: "none",
+                 spellcheck: "false", writingsuggestions: "false"},
+    spellcheck: false, autocapitalize: "none"});
+  await closePage(page);
+});
