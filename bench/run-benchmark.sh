@@ -23,8 +23,8 @@ echo "session: $passes passes, $lines lines, $bytes_in bytes in, $bytes_out byte
 
 if [ -x /usr/bin/time ]; then
   /usr/bin/time -v "$program" < "$work/session" > /dev/null 2> "$work/time"
-  sed -n 's/^\tElapsed (wall clock) time (h:mm:ss or m:ss): /wall time: /p;
-          s/^\tMaximum resident set size (kbytes): \(.*\)/peak memory: \1 KiB/p' "$work/time"
+  sed -n 's/^[[:blank:]]*Elapsed (wall clock) time (h:mm:ss or m:ss): /wall time: /p;
+          s/^[[:blank:]]*Maximum resident set size (kbytes): \(.*\)/peak memory: \1 KiB/p' "$work/time"
 fi
 if command -v strace > /dev/null; then
   strace -c -e trace=read,write -o "$work/strace" "$program" < "$work/session" > /dev/null

@@ -1,5 +1,6 @@
-# The release's documents and the Debian package: the changelog and the copyright file
-# made from CHANGELOG.md and LICENSE, and CPack's settings (cpack -G DEB in the build folder).
+# The release's documents and packages: the changelog and the copyright file made from
+# CHANGELOG.md and LICENSE, CPack's settings (cpack -G DEB in the build folder), and the
+# source tarball (the source_tarball target).
 
 # The newest release in CHANGELOG.md: a heading "## VERSION (YYYY-MM-DD)".
 file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md release_headings REGEX "^## ")
@@ -105,6 +106,50 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A cross-built package (the arm64 preset's) is of the machine it is built for; its
+# libraries are found among the cross compiler's.
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  set(debian_architectures aarch64=arm64 x86_64=amd64)
+  list(FILTER debian_architectures INCLUDE REGEX "^${CMAKE_SYSTEM_PROCESSOR}=")
+  if(NOT debian_architectures)
+    message(FATAL_ERROR "no Debian architecture is known here for ${CMAKE_SYSTEM_PROCESSOR}")
+  endif()
+  string(REGEX REPLACE "^.*=" "" CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${debian_architectures}")
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS /usr/${CMAKE_LIBRARY_ARCHITECTURE}/lib)
+endif()
 # Folders 0755 and files 0644 or 0755 whatever the builder's umask: see rebuild_deb.cmake.
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/rebuild_deb.cmake)
 include(CPack)
+
+# The source tarball, verse-drill-<version>.tar.gz in the build folder, made by a writer of
+# our own: CMake's and CPack's archives keep the builder's user and the files' order.
+if(NOT CMAKE_CROSSCOMPILING)
+  # The release day in seconds since 1970, counted from the civil date.
+  string(REPLACE "-" ";" release_day "${VERSE_DRILL_RELEASE_DATE}")
+  list(GET release_day 0 year)
+  list(GET release_day 1 month)
+  list(GET release_day 2 day)
+  math(EXPR month "${month} + 0")
+  math(EXPR day "${day} + 0")
+  if(month LESS_EQUAL 2)
+    math(EXPR year "${year} - 1")
+    math(EXPR month "${month} + 9")
+  else()
+    math(EXPR month "${month} - 3")
+  endif()
+  math(EXPR era_year "${year} % 400")
+  math(EXPR days "(${year} / 400) * 146097 + ${era_year} * 365 + ${era_year} / 4 - ${era_year} / 100 + (153 * ${month} + 2) / 5 + ${day} - 1 - 719468")
+  math(EXPR release_epoch "${days} * 86400")
+
+  add_executable(write_source_archive EXCLUDE_FROM_ALL cmake/write_source_archive.cpp)
+  target_link_libraries(write_source_archive PRIVATE verse_drill_settings)
+  find_program(GIT git)
+  find_program(GZIP gzip)
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/source_tarball_settings.cmake CONTENT
+       "set(NAME [[verse-drill-${PROJECT_VERSION}]])\nset(WRITER [[$<TARGET_FILE:write_source_archive>]])\nset(GIT [[${GIT}]])\nset(GZIP [[${GZIP}]])\nset(RELEASE_EPOCH ${release_epoch})\n")
+  add_custom_target(source_tarball
+    COMMAND ${CMAKE_COMMAND} -DSETTINGS=${PROJECT_BINARY_DIR}/source_tarball_settings.cmake
+            -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DOUTPUT_DIR=${PROJECT_BINARY_DIR}
+            -P ${PROJECT_SOURCE_DIR}/cmake/source_tarball.cmake
+    DEPENDS write_source_archive VERBATIM)
+endif()

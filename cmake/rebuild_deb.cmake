@@ -13,6 +13,14 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
   if(failed)
     message(FATAL_ERROR "dpkg-deb could not unpack ${package}")
   endif()
+  # A cross-built package's dependencies come from the cross libraries' shlibs files, which
+  # name each package with its architecture ("libc6:arm64"); on the machine the package is
+  # installed on, that is the package itself.
+  file(READ "${tree}/DEBIAN/control" control)
+  if(control MATCHES "(^|\n)Architecture: ([a-z0-9]+)\n")
+    string(REPLACE ":${CMAKE_MATCH_2} (" " (" control "${control}")
+    file(WRITE "${tree}/DEBIAN/control" "${control}")
+  endif()
   file(GLOB_RECURSE entries LIST_DIRECTORIES true "${tree}/*")
   foreach(entry IN LISTS entries "${tree}")
     if(IS_DIRECTORY "${entry}" OR entry MATCHES "/usr/bin/[^/]+$")

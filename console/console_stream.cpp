@@ -8,17 +8,18 @@
 #include "platform/platform.h"
 
 void SetUpOutputStream(OutputStream *output, int fileDescriptor, bool isTerminal, char *buffer,
-                       size_t capacity)
+                       size_t capacity, bool keepsShown)
 {
     *output = OutputStream{};
     output->fileDescriptor = fileDescriptor;
     output->isUnbuffered = isTerminal;
     output->buffer = buffer;
     output->capacity = capacity;
+    output->keepsShown = keepsShown;
 }
 
 void SetUpInputStream(InputStream *input, int fileDescriptor, bool isTerminal, char *buffer,
-                      size_t capacity, OutputStream *shownBefore)
+                      size_t capacity, OutputStream *shownBefore, InputReader read)
 {
     *input = InputStream{};
     input->fileDescriptor = fileDescriptor;
@@ -26,6 +27,12 @@ void SetUpInputStream(InputStream *input, int fileDescriptor, bool isTerminal, c
     input->buffer = buffer;
     input->capacity = capacity;
     input->shownBefore = shownBefore;
+    input->read = read;
+}
+
+long ReadPlainly(InputStream *input, char *buffer, size_t size)
+{
+    return ReadFromFile(input->fileDescriptor, buffer, size);
 }
 
 int FetchNextCharacter(InputStream *input)
@@ -34,7 +41,7 @@ int FetchNextCharacter(InputStream *input)
         return EndOfInput;
     if (input->shownBefore != nullptr && !FlushOutput(input->shownBefore))
         return EndOfInput;
-    long count = ReadFromFile(input->fileDescriptor, input->buffer, input->capacity);
+    long count = input->read(input, input->buffer, input->capacity);
     if (count <= 0) {
         if (count == 0)
             input->atEnd = true;
@@ -72,13 +79,20 @@ bool FlushOutput(OutputStream *output)
     return output->error == 0;
 }
 
+// At a terminal, or for a piece larger than the buffer; kept out of the path that fills
+// the buffer, which a long piped session takes for every piece.
+[[gnu::noinline]] static void WriteAtOnce(OutputStream *output, const char *bytes, size_t count)
+{
+    if (FlushOutput(output) && SendBytes(output, bytes, count) && output->keepsShown)
+        NoteShownText(bytes, count);
+}
+
 void WriteBytes(OutputStream *output, const char *bytes, size_t count)
 {
     if (output->error != 0)
         return;  // the first failure is the one reported; later bytes are lost with it
     if (output->isUnbuffered || count > output->capacity) {
-        if (FlushOutput(output))
-            SendBytes(output, bytes, count);
+        WriteAtOnce(output, bytes, count);
         return;
     }
     if (count > output->capacity - output->used && !FlushOutput(output))
@@ -90,4 +104,33 @@ void WriteBytes(OutputStream *output, const char *bytes, size_t count)
 void WriteText(OutputStream *output, const char *text)
 {
     WriteBytes(output, text, strlen(text));
+}
+
+static char ShownText[4096];
+static size_t ShownLength;
+
+const char *TextShownOnTerminal()
+{
+    return ShownText;
+}
+
+void NoteShownText(const char *bytes, size_t count)
+{
+    const size_t room = sizeof ShownText - 1;
+    if (count > room) {
+        bytes += count - room;
+        count = room;
+    }
+    if (ShownLength + count > room) {
+        // Drops whole lines from the start, at least as many bytes as are needed.
+        size_t dropped = ShownLength + count - room;
+        const void *lineEnd = memchr(ShownText + dropped, '\n', ShownLength - dropped);
+        dropped =
+            lineEnd != nullptr ? static_cast<const char *>(lineEnd) - ShownText + 1 : ShownLength;
+        memmove(ShownText, ShownText + dropped, ShownLength - dropped);
+        ShownLength -= dropped;
+    }
+    memcpy(ShownText + ShownLength, bytes, count);
+    ShownLength += count;
+    ShownText[ShownLength] = '\0';
 }

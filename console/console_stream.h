@@ -14,8 +14,23 @@ struct OutputStream {
     char *buffer;       // pending bytes, unused when unbuffered
     size_t capacity;
     size_t used;
-    int error;  // errno of the first failed write, else 0
+    int error;        // errno of the first failed write, else 0
+    bool keepsShown;  // at a terminal whose lines are edited: what it shows is kept
 };
+
+struct InputStream;
+
+// How the input stream fetches bytes: as ReadFromFile, returning the count, 0 at end of
+// input or -1 with errno set. Chosen once, where the stream is set up.
+using InputReader = long (*)(InputStream *input, char *buffer, size_t size);
+
+// Plain reads of the stream's file: pipes, files, and terminals that hand over lines.
+long ReadPlainly(InputStream *input, char *buffer, size_t size);
+
+// Lines edited by the program at a terminal that standard input and output share, decided
+// at the first read: a terminal in another mode than its ordinary one is read plainly.
+// The output stream must keep what the terminal shows (keepsShown).
+long ReadEditedLine(InputStream *input, char *buffer, size_t size);
 
 struct InputStream {
     int fileDescriptor;
@@ -27,15 +42,18 @@ struct InputStream {
     bool atEnd;                 // the file or device reported end of input
     int error;                  // errno of a failed read, else 0
     OutputStream *shownBefore;  // flushed before every read, if not null
+    InputReader read;
 };
 
 constexpr int EndOfInput = -1;
 
+// keepsShown: the output goes to a terminal whose lines are edited, so what it shows is
+// kept for the editor's redraws.
 void SetUpOutputStream(OutputStream *output, int fileDescriptor, bool isTerminal, char *buffer,
-                       size_t capacity);
+                       size_t capacity, bool keepsShown);
 // shownBefore is the output that must be seen before each read (null for none).
 void SetUpInputStream(InputStream *input, int fileDescriptor, bool isTerminal, char *buffer,
-                      size_t capacity, OutputStream *shownBefore);
+                      size_t capacity, OutputStream *shownBefore, InputReader read);
 
 // Returns the next byte (0 to 255), or EndOfInput at the end of input, after a failed read,
 // or when the output that must be seen first could not be written: nobody sees the drill
@@ -55,3 +73,9 @@ void WriteText(OutputStream *output, const char *text);
 // Writes out what is pending; returns false if this or an earlier write failed. A failed
 // flush leaves the pending bytes where they are.
 bool FlushOutput(OutputStream *output);
+
+// The program's recent output as the terminal shows it (for the one output stream that
+// keeps it), its last line the one the cursor stands on: plain text, lines typed at the
+// editor included, the oldest lines dropped when it is full.
+const char *TextShownOnTerminal();
+void NoteShownText(const char *bytes, size_t count);

@@ -27,9 +27,11 @@ int main()
     PrepareStandardStreams();
     InputStream input;
     OutputStream output;
+    // Where standard input and output are one terminal, the program edits the lines itself.
+    bool editing = AreStandardStreamsOneTerminal();
     SetUpOutputStream(&output, StandardOutput, IsInteractiveTerminal(StandardOutput), OutputBuffer,
-                      sizeof OutputBuffer);
+                      sizeof OutputBuffer, editing);
     SetUpInputStream(&input, StandardInput, IsInteractiveTerminal(StandardInput), InputBuffer,
-                     sizeof InputBuffer, &output);
+                     sizeof InputBuffer, &output, editing ? ReadEditedLine : ReadPlainly);
     return FinishStandardStreams(FinishDrill(RunDrill(&input, &output), &input, &output));
 }

@@ -53,3 +53,9 @@ long WriteToFile(int fileDescriptor, const char *bytes, size_t count)
     WriteToPage(fileDescriptor, bytes, chunk);
     return chunk;
 }
+
+// The page hands over whole lines: the program never edits them itself.
+bool AreStandardStreamsOneTerminal()
+{
+    return false;
+}

@@ -54,3 +54,9 @@ long WriteToFile(int fileDescriptor, const char *bytes, size_t count)
     }
     return written;
 }
+
+// A Windows console edits its own lines: the program never edits them itself.
+bool AreStandardStreamsOneTerminal()
+{
+    return false;
+}

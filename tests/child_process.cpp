@@ -10,10 +10,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 #if defined(__APPLE__)
 #include <util.h>
 #else
@@ -81,10 +85,47 @@ static void CloseIfOpen(int *fd)
     *fd = -1;
 }
 
+// The stand-in for a job-control shell: waits for the program and reports its stops and
+// continues, then ends as it ended. In the child, so only calls that are safe there.
+[[noreturn]] static void StandInForShell(pid_t program, int events)
+{
+    for (int fd = 0; fd <= 2; ++fd)
+        close(fd);  // so that the terminal hangs up when the program closes it
+    int status = 0;
+    while (waitpid(program, &status, WUNTRACED | WCONTINUED) == program) {
+        char event = WIFSTOPPED(status) ? 'S' : WIFCONTINUED(status) ? 'C' : '\0';
+        if (event == '\0')
+            break;
+        (void)!write(events, &event, 1);
+    }
+    if (WIFSIGNALED(status)) {
+        signal(WTERMSIG(status), SIG_DFL);
+        kill(getpid(), WTERMSIG(status));
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
+}
+
+// The program's own process group, made the terminal's foreground group.
+static void TakeOwnJob()
+{
+    setpgid(0, 0);
+    sigset_t quiet, before;
+    sigemptyset(&quiet);
+    sigaddset(&quiet, SIGTTOU);  // a group not yet in the foreground may then set it
+    sigprocmask(SIG_BLOCK, &quiet, &before);
+    tcsetpgrp(0, getpgrp());
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
 // In the child, between fork and exec: only calls that are safe there.
 [[noreturn]] static void ExecuteInChild(char **arguments, const ChildOptions &options, int in,
-                                        int out, int err, int report)
+                                        int out, int err, int report, int events)
 {
+#if defined(__linux__)
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // the program dies with its test
+#endif
+    rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);  // the tests send crash signals
     if (options.atTerminal) {
         setsid();
         ioctl(in, TIOCSCTTY, 0);
@@ -96,7 +137,22 @@ static void CloseIfOpen(int *fd)
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (options.inOwnJob) {
+        pid_t program = fork();
+        if (program > 0) {
+            close(report);
+            (void)!write(events, &program, sizeof program);
+            StandInForShell(program, events);
+        }
+#if defined(__linux__)
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+        close(events);
+        TakeOwnJob();
+    }
     signal(SIGPIPE, options.ignoreBrokenPipe ? SIG_IGN : SIG_DFL);
+    for (int signalNumber : options.ignoredSignals)
+        signal(signalNumber, SIG_IGN);
     execvp(arguments[0], arguments);
     int error = errno;
     (void)!write(report, &error, sizeof error);
@@ -115,12 +171,17 @@ static bool OpenStreams(ChildProcess *child, const ChildOptions &options, int th
         tcgetattr(slave, &modes);
         if (!options.terminalEcho)
             modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        if (!options.terminalCanonical)
+            modes.c_lflag &= ~static_cast<tcflag_t>(ICANON);
         tcsetattr(slave, TCSANOW, &modes);
+        tcgetattr(slave, &child->modesAtStart);
         fcntl(master, F_SETFD, FD_CLOEXEC);
         fcntl(slave, F_SETFD, FD_CLOEXEC);
         child->input = master;
         child->output = dup(master);
+        child->terminal = dup(master);
         fcntl(child->output, F_SETFD, FD_CLOEXEC);
+        fcntl(child->terminal, F_SETFD, FD_CLOEXEC);
         theirs[0] = theirs[1] = theirs[2] = slave;
         return true;
     }
@@ -147,8 +208,9 @@ bool StartChild(ChildProcess *child, const ChildOptions &options)
     arguments.push_back(nullptr);
     child->isWindows = options.command.empty() && ProgramIsForWindows();
 
-    int theirs[3] = {-1, -1, -1}, report[2];
-    if (!OpenPipe(report) || !OpenStreams(child, options, theirs)) {
+    int theirs[3] = {-1, -1, -1}, report[2], events[2] = {-1, -1};
+    if (!OpenPipe(report) || !OpenStreams(child, options, theirs) ||
+        (options.inOwnJob && !OpenPipe(events))) {
         child->startFailure =
             "cannot set up the streams for " + words.back() + ": " + strerror(errno);
         return false;
@@ -156,8 +218,16 @@ bool StartChild(ChildProcess *child, const ChildOptions &options)
     child->atTerminal = options.atTerminal;
     child->pid = fork();
     if (child->pid == 0)
-        ExecuteInChild(arguments.data(), options, theirs[0], theirs[1], theirs[2], report[1]);
+        ExecuteInChild(arguments.data(), options, theirs[0], theirs[1], theirs[2], report[1],
+                       events[1]);
     close(report[1]);
+    child->programPid = child->pid;
+    if (options.inOwnJob) {
+        close(events[1]);
+        child->jobEvents = events[0];
+        if (child->pid > 0 && read(events[0], &child->programPid, sizeof child->programPid) <= 0)
+            child->programPid = -1;
+    }
     close(theirs[0]);
     if (!options.atTerminal) {
         close(theirs[1]);
@@ -223,7 +293,8 @@ bool SendToChild(ChildProcess *child, const std::string &bytes)
 bool WaitForShown(ChildProcess *child, const std::string &text, size_t from, size_t times)
 {
     double deadline = SecondsNow() + RunDeadlineSeconds();
-    while (CountOccurrences(child->shown.substr(from < child->shown.size() ? from : 0), text) <
+    while (CountOccurrences(
+               child->shown.substr(from < child->shown.size() ? from : child->shown.size()), text) <
            times) {
         pollfd watched{child->output, POLLIN, 0};
         if (child->output < 0 || poll(&watched, 1, MillisecondsBefore(deadline)) <= 0)
@@ -232,6 +303,36 @@ bool WaitForShown(ChildProcess *child, const std::string &text, size_t from, siz
             return false;
     }
     return true;
+}
+
+bool WaitForJobEvent(ChildProcess *child, char event)
+{
+    double deadline = SecondsNow() + RunDeadlineSeconds();
+    for (;;) {
+        pollfd watched[2] = {{child->jobEvents, POLLIN, 0}, {child->output, POLLIN, 0}};
+        if (child->jobEvents < 0 || poll(watched, 2, MillisecondsBefore(deadline)) <= 0)
+            return false;
+        if (watched[1].revents != 0)
+            ReadStream(child, &child->output, &child->shown);  // it must never block writing
+        char reported;
+        if (watched[0].revents != 0 && read(child->jobEvents, &reported, 1) == 1 &&
+            reported == event)
+            return true;
+    }
+}
+
+termios TerminalModes(const ChildProcess *child)
+{
+    termios modes{};
+    tcgetattr(child->terminal, &modes);
+    return modes;
+}
+
+bool AreSameModes(const termios &one, const termios &other)
+{
+    return one.c_iflag == other.c_iflag && one.c_oflag == other.c_oflag &&
+           one.c_cflag == other.c_cflag && one.c_lflag == other.c_lflag &&
+           memcmp(one.c_cc, other.c_cc, sizeof one.c_cc) == 0;
 }
 
 bool IsEchoOff(int terminal)
@@ -312,7 +413,10 @@ void FinishChild(ChildProcess *child, const std::string &input, const ChildOptio
                 CloseIfOpen(&child->input);
         }
     }
-    for (int *fd : {&child->input, &child->output, &child->errors})
+    if (atTerminal)
+        child->modesAtEnd = TerminalModes(child);
+    for (int *fd :
+         {&child->input, &child->output, &child->errors, &child->terminal, &child->jobEvents})
         CloseIfOpen(fd);
     if (child->pid > 0)
         AwaitExit(child, deadline + 5);

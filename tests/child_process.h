@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include <sys/types.h>
+#include <termios.h>
 
 // The program under test is VERSE_DRILL_PROGRAM, one path that is never split. If
 // VERSE_DRILL_LAUNCHER is set, its words (split at blanks) run the program, as valgrind or
@@ -20,6 +21,12 @@ struct ChildOptions {
     std::vector<std::string> command;  // run this instead of the program under test
     bool atTerminal = false;           // all three streams on a new 80x24 pseudo-terminal
     bool terminalEcho = true;          // at a terminal: whether its line discipline echoes
+    bool terminalCanonical = true;     // at a terminal: whether it hands over whole lines
+    // At a terminal: the program in a process group of its own, the terminal's foreground,
+    // under a stand-in for a job-control shell that stays in the session and reports its
+    // stops, so that a stop stops it (a session leader's own group has no job control).
+    bool inOwnJob = false;
+    std::vector<int> ignoredSignals;   // started with these ignored
     const char *inputPath = nullptr;   // standard input from this file instead of a pipe
     const char *outputPath = nullptr;  // standard output to this file instead of a pipe
     bool ignoreBrokenPipe = false;     // start it with SIGPIPE ignored
@@ -27,10 +34,15 @@ struct ChildOptions {
 };
 
 struct ChildProcess {
-    pid_t pid = -1;
-    int input = -1;   // its standard input: a pipe, or the terminal's master side
-    int output = -1;  // its standard output: a pipe, or the terminal's master side
-    int errors = -1;  // its standard error, over pipes
+    pid_t pid = -1;          // the child: the program, or the stand-in for a shell
+    pid_t programPid = -1;   // the program itself
+    int input = -1;          // its standard input: a pipe, or the terminal's master side
+    int output = -1;         // its standard output: a pipe, or the terminal's master side
+    int errors = -1;         // its standard error, over pipes
+    int terminal = -1;       // the terminal's master side, kept to read its modes
+    int jobEvents = -1;      // in its own job: 'S' for each stop and 'C' for each continue
+    termios modesAtStart{};  // at a terminal: its modes before the program started
+    termios modesAtEnd{};    // and once the program had closed it
     bool atTerminal = false;
     bool isWindows = false;
     std::string shown;         // all it wrote to standard output (at a terminal, with echo)
@@ -54,6 +66,13 @@ bool WaitForShown(ChildProcess *child, const std::string &text, size_t from = 0,
 // Looks again and again, a few milliseconds apart, until looking says yes (true) or the
 // deadline of one run passes (false).
 bool WaitUntil(const std::function<bool()> &look);
+
+// Waits until the program in its own job reports event ('S' stopped, 'C' continued).
+bool WaitForJobEvent(ChildProcess *child, char event);
+
+// The terminal's modes now (at a terminal).
+termios TerminalModes(const ChildProcess *child);
+bool AreSameModes(const termios &one, const termios &other);
 
 // True when the terminal's echo is off (for a pseudo-terminal, asked on either side).
 bool IsEchoOff(int terminal);

@@ -120,31 +120,40 @@ TEST(Faults, BadInputGetsTheOrdinaryDialogueAndNothingIsLost)
 }
 
 #ifdef VERSE_DRILL_WRITE_COUNTER
-// Runs the program with the write counter preloaded (copied to a path without blanks,
-// which LD_PRELOAD could not take) and returns its writes to standard output.
+// Runs the program with the write counter preloaded and returns its writes to standard
+// output. LD_PRELOAD splits at blanks, which TMPDIR may hold, so the counter is named there
+// alone and found through LD_LIBRARY_PATH, which does not.
 long CountWritesOfProgram(const std::string &input, ChildProcess *run)
 {
-    char folder[] = "/tmp/verse-drill-writes.XXXXXX";
-    if (mkdtemp(folder) == nullptr)
+    std::string folder = MakeTemporaryFolder("verse-drill-writes");
+    if (folder.empty())
         return -1;
-    std::string counter = std::string(folder) + "/counter.so",
-                count = std::string(folder) + "/count";
-    std::string session = std::string(folder) + "/session";
+    const char *counterName = "verse-drill-write-counter.so";
+    std::string counter = folder + "/" + counterName, count = folder + "/count";
+    std::string session = folder + "/session";
     std::ifstream from(VERSE_DRILL_WRITE_COUNTER, std::ios::binary);
     std::ofstream(counter, std::ios::binary) << from.rdbuf();
     std::ofstream(session, std::ios::binary) << input;
-    setenv("LD_PRELOAD", counter.c_str(), 1);
+    const char *libraryPath = getenv("LD_LIBRARY_PATH");
+    std::string savedLibraryPath = libraryPath != nullptr ? libraryPath : "";
+    std::string searched = folder + (savedLibraryPath.empty() ? "" : ":" + savedLibraryPath);
+    setenv("LD_LIBRARY_PATH", searched.c_str(), 1);
+    setenv("LD_PRELOAD", counterName, 1);
     setenv("VERSE_DRILL_WRITE_COUNT", count.c_str(), 1);
     ChildOptions options;
     options.inputPath = session.c_str();
     *run = RunProgram("", options);
     unsetenv("LD_PRELOAD");
     unsetenv("VERSE_DRILL_WRITE_COUNT");
+    if (libraryPath != nullptr)
+        setenv("LD_LIBRARY_PATH", savedLibraryPath.c_str(), 1);
+    else
+        unsetenv("LD_LIBRARY_PATH");
     long writes = -1;
     std::ifstream(count) >> writes;
     for (const std::string &file : {counter, count, session})
         remove(file.c_str());
-    rmdir(folder);
+    rmdir(folder.c_str());
     return writes;
 }
 #endif

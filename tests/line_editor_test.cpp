@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
-#include "tests/test_support.h"
 #include "console/line_editor.h"
+#include "tests/screen_model.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -26,9 +28,11 @@ Edited EditKeys(const std::string &keys, size_t capacity = 100, size_t columns =
                 const char *promptText = "")
 {
     std::string line(capacity, '\0');
+    std::string earlierOutput = std::string("Type it.\n") + promptText;
     LineEditor editor;
     Screen.clear();
-    StartLineEditor(&editor, line.data(), capacity, "Type it.", promptText, columns, AddToScreen);
+    StartLineEditor(&editor, line.data(), capacity, earlierOutput.c_str(), columns, 24,
+                    AddToScreen);
     EditorKeyResult result = EditorWantsMore;
     size_t taken = 0;
     while (result == EditorWantsMore && taken < keys.size())
@@ -95,7 +99,7 @@ const KeyCase KeyCases[] = {
      "1b\r",
      "ab"},
     {"unknown control sequences are swallowed whole", "a\x1b[?25h\x1b[200~\x1b[1;2;3zb\r", "ab"},
-    {"a modified arrow moves as the arrow does", "ac\x1b[1;5Db\r", "abc"},
+    {"a Shift-modified arrow moves as the arrow does", "ac\x1b[1;2Db\r", "abc"},
     {"Escape and then Enter ends the line", "ab\x1b\r", "ab"},
     {"Escape, Escape and then a key", "a\x1b\x1b[Db\r", "ba"},
     {"a control key inside a sequence ends it and counts", "ab\x1b[1\x7f\r", "a"},
@@ -110,6 +114,37 @@ const KeyCase KeyCases[] = {
     {"a UTF-8 sequence is one character for Left and Right",
      "\xc3\xb6\xe2\x82\xac\x1b[D\x1b[Dx\x1b[Cy\r", "x\xc3\xb6y\xe2\x82\xac"},
     {"a UTF-8 sequence is one character for Delete", "\xc3\xb6x\x01\x04\r", "x"},
+    {"Delete on an empty line does nothing and never ends the input", "\x1b[3~\x1b[3~a\r", "a"},
+    {"Ctrl-Delete and Shift-Delete delete as Delete does", "abc\x01\x1b[3;5~\x1b[3;2~\r", "c"},
+    {"Home, End and Delete in rxvt's modified forms", "bc\x1b[7^a\x1b[8@d\x01\x1b[3^\r", "bcd"},
+    {"a control sequence longer than the editor keeps is swallowed whole",
+     "ab\x1b[" + std::string(50, '1') + ";5Dc\r", "abc"},
+    {"a control sequence of as many bytes as the editor keeps still counts",
+     "ab\x1b[" + std::string(37, '0') + "1;5Dc\r", "cab"},
+    {"a sequence cut short by a control key leaves nothing behind: End then works",
+     "ab\x1b[1;\x02x\x1b[Fy\r", "axby"},
+    {"Esc O cut short by a control key", "ab\x1bO\x02x\r", "axb"},
+    {"Alt with a UTF-8 character does nothing, and leaves no byte of it", "a\x1b\xc3\xa9z\r", "az"},
+    {"Alt with a character cut short", "a\x1b\xe2\x82z\r", "az"},
+    {"other Alt keys do nothing",
+     "ab\x1b"
+     "d\x1bx\x1b.c\r",
+     "abc"},
+    {"Up and Down with modifiers do nothing", "ab\x1b[1;5A\x1b[1;3Bc\r", "abc"},
+    {"a byte of 128 or above cuts a sequence short and is kept", "a\x1b[1\xffz\r", "a\xffz"},
+    {"a wide character is one for Left and Backspace",
+     "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\x1b[D\x1b[D\x7f\r", "\xe6\x9c\xac\xe8\xaa\x9e"},
+    {"a combining mark goes with the character before it", "e\xcc\x81x\x1b[D\x1b[D\x1b[3~\r", "x"},
+    {"a letter's zero-width marks all go with it", "ae\xcc\x81\xe2\x80\x8d\xef\xb8\x8f\x7f\r", "a"},
+    {"a byte of no UTF-8 character is one of its own",
+     "a\xff\xfe"
+     "b\x1b[D\x1b[D\x7f\r",
+     "a\xfe"
+     "b"},
+    {"a UTF-8 sequence cut short is a character for each byte", "\xe2\x82x\x1b[D\x1b[D\x7f\r",
+     "\x82x"},
+    {"bytes that join into one character put the cursor after it", "\xac\x01\xe2\x82y\r",
+     "\xe2\x82\xacy"},
 };
 
 TEST(LineEditor, KeysEditTheLineHandedOverAtEnter)
@@ -119,6 +154,54 @@ TEST(LineEditor, KeysEditTheLineHandedOverAtEnter)
         EXPECT_EQ(edited.result, EditorLineEnded) << c.what;
         EXPECT_EQ(edited.line, c.line) << c.what << ": " << ShowInvisible(edited.line);
     }
+}
+
+// Word moves as readline's backward-word and forward-word make them, by each key that
+// sends them; | marks where the cursor ends.
+TEST(LineEditor, WordMovesGoWhereReadlinesGo)
+{
+    const char *backwardKeys[] = {"\033b", "\x1b[1;5D", "\x1b[5D", "\x1bOd", "\x1b[1;3D"};
+    const char *forwardKeys[] = {"\033f", "\x1b[1;5C", "\x1b[5C", "\x1bOc", "\x1b[1;3C"};
+    const struct {
+        const char *line;
+        bool fromStart;  // else from the end
+        int moves;       // backward from the end, forward from the start
+        const char *marked;
+    } cases[] = {
+        {"All scripture, is", false, 1, "All scripture, |is"},
+        {"All scripture, is", false, 2, "All |scripture, is"},
+        {"All scripture, is", false, 3, "|All scripture, is"},
+        {"All scripture, is", false, 4, "|All scripture, is"},
+        {"All scripture, is", true, 1, "All| scripture, is"},
+        {"All scripture, is", true, 2, "All scripture|, is"},
+        {"All scripture, is", true, 3, "All scripture, is|"},
+        {"  given  ", true, 1, "  given|  "},
+        {"  given  ", false, 1, "  |given  "},
+        {"word--word", false, 1, "word--|word"},
+        {"snake_case", false, 1, "snake_|case"},
+        {"John 3:16", false, 1, "John 3:|16"},
+        {"John 3:16", false, 2, "John |3:16"},
+        {"G\xc3\xb6ttes W\xc3\xb6rt", false, 1, "G\xc3\xb6ttes |W\xc3\xb6rt"},
+        {"G\xc3\xb6ttes W\xc3\xb6rt", true, 1, "G\xc3\xb6ttes| W\xc3\xb6rt"},
+        {"\xe6\x97\xa5\xe6\x9c\xac \xe8\xaa\x9e", false, 1,
+         "\xe6\x97\xa5\xe6\x9c\xac |\xe8\xaa\x9e"},
+        {"a \xcc\x81"
+         "b",
+         false, 1, "a \xcc\x81|b"},  // the mark goes with the blank
+        {"x\xffy z", false, 2, "|x\xffy z"},
+    };
+    for (const auto &c : cases)
+        for (int variant = 0; variant < 5; ++variant) {
+            std::string keys = c.line;
+            if (c.fromStart)
+                keys += "\x01";
+            for (int i = 0; i < c.moves; ++i)
+                keys += c.fromStart ? forwardKeys[variant] : backwardKeys[variant];
+            Edited edited = EditKeys(keys + "|\r");
+            EXPECT_EQ(edited.line, c.marked)
+                << c.line << " by "
+                << ShowInvisible(c.fromStart ? forwardKeys[variant] : backwardKeys[variant]);
+        }
 }
 
 TEST(LineEditor, CtrlDOnAnEmptyLineEndsTheInputAndNeverHandsAHalfLine)
@@ -169,6 +252,223 @@ TEST(LineEditor, ScreenBytesForEditsMoveTheCursorAndRedrawOnlyWhatTheyMust)
     for (const auto &c : cases)
         EXPECT_EQ(ShowInvisible(EditKeys(c.keys, 100, c.columns).screen), ShowInvisible(c.screen))
             << c.what;
+}
+
+// Steps of a session on a screen model: keys, a pause after the keys so far, a resize.
+struct ScreenStep {
+    std::string keys;
+    bool pause;
+    size_t columns, rows;  // a resize, when not 0
+};
+
+ScreenStep Keys(const std::string &keys)
+{
+    return {keys, false, 0, 0};
+}
+
+const ScreenStep Pause = {"", true, 0, 0};
+
+ScreenStep Resize(size_t columns, size_t rows)
+{
+    return {"", false, columns, rows};
+}
+
+struct Shown {
+    std::string line;
+    std::string screen;  // the screen model's rows
+    size_t row, column;  // its cursor
+    bool inEscape;
+};
+
+// The earlier output is on the screen first, as the program wrote it.
+Shown EditOnScreen(const std::vector<ScreenStep> &steps, size_t columns, size_t rows,
+                   const std::string &earlierOutput = "Type it.\n")
+{
+    std::string line(100, '\0');
+    ScreenModel model;
+    StartScreenModel(&model, columns, rows);
+    for (char byte : earlierOutput)
+        FeedScreenModel(&model, byte == '\n' ? "\r\n" : std::string(1, byte));
+    LineEditor editor;
+    Screen.clear();
+    StartLineEditor(&editor, line.data(), line.size(), earlierOutput.c_str(), columns, rows,
+                    AddToScreen);
+    for (const ScreenStep &step : steps) {
+        for (char key : step.keys)
+            EditLineWithKey(&editor, static_cast<unsigned char>(key));
+        if (step.pause)
+            NoteKeysPaused(&editor);
+        SendLineEditorScreen(&editor);
+        if (step.columns > 0) {
+            ResizeScreenModel(&model, step.columns, step.rows);
+            ResizeLineEditor(&editor, step.columns, step.rows);
+        }
+        FeedScreenModel(&model, Screen);
+        Screen.clear();
+    }
+    return {line.substr(0, editor.length), ScreenModelText(model), model.row, model.column,
+            IsEditorInEscape(&editor)};
+}
+
+TEST(LineEditor, ALoneEscThenAPauseIsNoEscape)
+{
+    const struct {
+        const char *what;
+        std::vector<ScreenStep> steps;
+        std::string line;
+        bool inEscape;
+    } cases[] = {
+        {"Esc, a pause, then [D: the keys are typed",
+         {Keys("ab\x1b"), Pause, Keys("[Dc")},
+         "ab[Dc",
+         false},
+        {"without the pause, the same keys are Left", {Keys("ab\x1b[Dc")}, "acb", false},
+        {"Esc, a pause, then b: no word move", {Keys("ab\x1b"), Pause, Keys("b")}, "abb", false},
+        {"Esc [, a pause, then D", {Keys("ab\x1b["), Pause, Keys("D")}, "abD", false},
+        {"Esc pending", {Keys("ab\x1b")}, "ab", true},
+        {"a sequence pending", {Keys("ab\x1b[1;")}, "ab", true},
+        {"a pause between keys outside a sequence",
+         {Keys("ab"), Pause, Keys("\x1b[Dc")},
+         "acb",
+         false},
+    };
+    for (const auto &c : cases) {
+        Shown shown = EditOnScreen(c.steps, 80, 24);
+        EXPECT_EQ(shown.line, c.line) << c.what;
+        EXPECT_EQ(shown.inEscape, c.inEscape) << c.what;
+    }
+}
+
+// Wide characters take two columns, combining marks none, a byte of no UTF-8 character one
+// (shown as U+FFFD): the screen and the cursor after each edit.
+TEST(LineEditor, WideCombiningAndInvalidCharactersAreDrawnAndEditedWhole)
+{
+    const std::string Sun = "\xe6\x97\xa5", Book = "\xe6\x9c\xac", Word = "\xe8\xaa\x9e";
+    const std::string Acute = "\xcc\x81", Replacement = "\xef\xbf\xbd";
+    const struct {
+        const char *what;
+        std::string keys;
+        size_t columns;
+        std::string line;
+        std::string screen;  // the rows below "Type it."
+        size_t row, column;
+    } cases[] = {
+        {"wide characters typed", Sun + Book + Word, 80, Sun + Book + Word, Sun + Book + Word, 1,
+         6},
+        {"Left over a wide character", Sun + Book + "\x1b[D", 80, Sun + Book, Sun + Book, 1, 2},
+        {"Backspace of a wide character between others", Sun + Book + Word + "\x1b[D\x1b[D\x7f", 80,
+         Book + Word, Book + Word, 1, 0},
+        {"Backspace of a wide character at the end", Sun + Book + "\x7f", 80, Sun, Sun, 1, 2},
+        {"Delete of a wide character", Sun + Book + "\x01\x1b[3~", 80, Book, Book, 1, 0},
+        {"a combining mark typed", "e" + Acute + "x", 80, "e" + Acute + "x", "e" + Acute + "x", 1,
+         2},
+        {"Left over a letter and its mark", "e" + Acute + "x\x1b[D\x1b[D", 80, "e" + Acute + "x",
+         "e" + Acute + "x", 1, 0},
+        {"Backspace of a letter and its mark", "ae" + Acute + "\x7f", 80, "a", "a", 1, 1},
+        {"Delete of a letter and its mark", "e" + Acute + "x\x01\x04", 80, "x", "x", 1, 0},
+        {"bytes of no character, one column each",
+         "a\xff\xfe"
+         "b\x1b[D\x1b[D",
+         80,
+         "a\xff\xfe"
+         "b",
+         "a" + Replacement + Replacement + "b", 1, 2},
+        {"Backspace of a byte of no character",
+         "a\xff\xfe"
+         "b\x1b[D\x1b[D\x7f",
+         80,
+         "a\xfe"
+         "b",
+         "a" + Replacement + "b", 1, 1},
+        {"Delete of a byte of no character",
+         "a\xff\xfe"
+         "b\x01\x06\x04",
+         80,
+         "a\xfe"
+         "b",
+         "a" + Replacement + "b", 1, 1},
+        {"a lone lead byte, then a letter",
+         "\xe2"
+         "a",
+         80,
+         "\xe2"
+         "a",
+         Replacement + "a", 1, 2},
+        {"a wide character that does not fit in the last column wraps", "abcdefghi" + Sun, 10,
+         "abcdefghi" + Sun, "abcdefghi\n" + Sun, 2, 2},
+        {"the cursor before a wrapped wide character stands on it", "abcdefghi" + Sun + "\x1b[D",
+         10, "abcdefghi" + Sun, "abcdefghi\n" + Sun, 2, 0},
+        {"Backspace before it lets it back on the row", "abcdefghi" + Sun + "\x1b[D\x7f", 10,
+         "abcdefgh" + Sun, "abcdefgh" + Sun, 1, 8},
+        {"an insert in front pushes it to the next row", "abcdefgh" + Sun + "\x1b[Dx", 10,
+         "abcdefghx" + Sun, "abcdefghx\n" + Sun, 2, 0},
+    };
+    for (const auto &c : cases) {
+        Shown shown = EditOnScreen({Keys(c.keys)}, c.columns, 6);
+        EXPECT_EQ(ShowInvisible(shown.line), ShowInvisible(c.line)) << c.what;
+        EXPECT_EQ(shown.screen, "Type it.\n" + c.screen + "\n") << c.what;
+        EXPECT_EQ(shown.row, c.row) << c.what;
+        EXPECT_EQ(shown.column, c.column) << c.what;
+    }
+}
+
+// A resize draws the screen from the earlier output the editor was given, whatever the
+// terminal kept: the last lines that fit, wrapped at the new width, the prompt, the input.
+TEST(LineEditor, AResizeDrawsTheScreenFromWhatTheProgramWrote)
+{
+    const std::string Earlier = "first\nline one\nline two is longer\n? ";
+    const std::string Typed = "abcdefghijklmnopqrstuvwxyz\x1b[D\x1b[D\x1b[D";
+    const struct {
+        const char *what;
+        std::vector<ScreenStep> steps;
+        std::string screen;
+        size_t row, column;
+    } cases[] = {
+        {"narrower: the lines that fit, rewrapped",
+         {Keys(Typed), Resize(10, 6)},
+         "line one\nline two i\ns longer\n? abcdefgh\nijklmnopqr\nstuvwxyz\n",
+         5,
+         5},
+        {"wider: more earlier lines fit",
+         {Keys(Typed), Resize(40, 6)},
+         "first\nline one\nline two is longer\n? abcdefghijklmnopqrstuvwxyz\n",
+         3,
+         25},
+        {"narrower, then wider again",
+         {Keys(Typed), Resize(10, 6), Resize(40, 6)},
+         "first\nline one\nline two is longer\n? abcdefghijklmnopqrstuvwxyz\n",
+         3,
+         25},
+        {"typing after a resize",
+         {Keys(Typed), Resize(10, 6), Keys("12")},
+         "line one\nline two i\ns longer\n? abcdefgh\nijklmnopqr\nstuvw12xyz\n",
+         5,
+         7},
+        {"fewer rows than the prompt and the input need: the rows at the end",
+         {Keys(Typed), Resize(10, 2)},
+         "ijklmnopqr\nstuvwxyz\n",
+         1,
+         5},
+        {"then Home: the rows at the start",
+         {Keys(Typed), Resize(10, 2), Keys("\x01")},
+         "? abcdefgh\nijklmnopqr\n",
+         0,
+         2},
+        {"then End again",
+         {Keys(Typed), Resize(10, 2), Keys("\x01\x05")},
+         "ijklmnopqr\nstuvwxyz\n",
+         1,
+         8},
+        {"Ctrl-L after a prompt: no line above it", {Keys("ab\x0c")}, "? ab\n", 0, 4},
+    };
+    for (const auto &c : cases) {
+        Shown shown = EditOnScreen(c.steps, 20, 6, Earlier);
+        EXPECT_EQ(shown.screen, c.screen) << c.what;
+        EXPECT_EQ(shown.row, c.row) << c.what;
+        EXPECT_EQ(shown.column, c.column) << c.what;
+    }
+    Shown cleared = EditOnScreen({Keys("ab\x0c")}, 20, 6);
+    EXPECT_EQ(cleared.screen, "Type it.\nab\n") << "Ctrl-L after an empty prompt";
 }
 
 }  // namespace

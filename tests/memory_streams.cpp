@@ -16,12 +16,12 @@ static int OpenDevice(const char *path, int flags)
 void SetUpMemoryInputStream(InputStream *input, char *data, size_t size)
 {
     static const int endsAtOnce = OpenDevice("/dev/null", O_RDONLY);
-    SetUpInputStream(input, endsAtOnce, false, data, size, nullptr);
+    SetUpInputStream(input, endsAtOnce, false, data, size, nullptr, ReadPlainly);
     input->end = size;
 }
 
 void SetUpMemoryOutputStream(OutputStream *output, char *buffer, size_t capacity)
 {
     static const int alwaysFull = OpenDevice("/dev/full", O_WRONLY);
-    SetUpOutputStream(output, alwaysFull, false, buffer, capacity);
+    SetUpOutputStream(output, alwaysFull, false, buffer, capacity, false);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/child_process.h"
 #include "tests/expected_dialogue.h"
 #include "tests/test_support.h"
 #include "tests/tmux_screen.h"
@@ -38,6 +39,14 @@ ScreenStep Resize(size_t width)
     return {ScreenStep::Resize, "", {}, width};
 }
 
+// A row as tmux captures it, without the blanks at its end.
+std::string WithoutEndBlanks(std::string row)
+{
+    while (!row.empty() && row.back() == ' ')
+        row.pop_back();
+    return row;
+}
+
 // Text as a terminal of the given width shows it: each line cut into rows of that width.
 std::string Wrapped(const std::string &text, size_t width)
 {
@@ -48,7 +57,7 @@ std::string Wrapped(const std::string &text, size_t width)
             continue;
         }
         do {
-            rows += line.substr(0, width) + "\n";
+            rows += WithoutEndBlanks(line.substr(0, width)) + "\n";
             line = line.size() > width ? line.substr(width) : "";
         } while (!line.empty());
     }
@@ -77,6 +86,8 @@ struct ScreenCase {
     std::string screen;  // all the window showed, as text and a width to wrap it at
     size_t width;
     int exitStatus;
+    int startWidth = 80;
+    bool modesCompared = true;  // false where the shell's own modes stood before the run
 };
 
 const std::string Row0 = ExpectedRows[0].text;
@@ -118,11 +129,12 @@ const ScreenCase ScreenCases[] = {
      Opening() + Prompt(0) + Row0 + Xs100 + "\n" + Wrong(0, 45) + Prompt(0) + "quit\n",
      80,
      0},
+    // The editor draws the whole screen afresh at the new width.
     {"a resize while typing: the answer is whole at the new width",
      {Await(Prompt(0)), Type(Row0 + Xs60), Resize(50), Type(Xs60), Press({"C-b"}), Type("y"),
       Press({"Enter"}), Await(Wrapped(Wrong(0, 45) + Prompt(0), 50)), Type("quit\n")},
-     Opening() + Prompt(0) + Row0 + Xs60 + std::string(59, 'x') + "yx\n" + Wrong(0, 45) +
-         Prompt(0) + "quit\n",
+     Opening() + Prompt(0) + Row0 + Xs60 + "\n" + Opening() + Prompt(0) + Row0 + Xs60 +
+         std::string(59, 'x') + "yx\n" + Wrong(0, 45) + Prompt(0) + "quit\n",
      50,
      0},
     {"the end-of-pass reply is edited like any line",
@@ -133,7 +145,33 @@ const ScreenCase ScreenCases[] = {
          "yno\n" + Prompt(0) + "quit\n",
      80,
      0},
+    {"a long answer at a 60-column terminal is edited across its rows",
+     {Await(Prompt(0)), Type("XX" + Row0 + Xs100), Press({"Home", "DC", "DC", "End", "Enter"}),
+      Await(Wrapped(Wrong(0, 45) + Prompt(0), 60)), Type("quit\n")},
+     Opening() + Prompt(0) + Row0 + Xs100 + "\n" + Wrong(0, 45) + Prompt(0) + "quit\n",
+     60,
+     0,
+     60},
+    // The terminal holds the editor's mode while the drill writes: keys typed then are never
+    // echoed inside the verdict, and are shown once, on the next input line.
+    {"keys typed with the Enter, or while the verdict is written, wait for the next line",
+     {Await(Prompt(0)), Type("wrong\nQQQ"), Await(Wrong(0, 0) + Prompt(0) + "QQQ"), Press({"C-u"}),
+      Type("wrong\n"), Type("QQQ"), Await(Wrong(0, 0) + Prompt(0) + "QQQ"), Press({"C-u"}),
+      Type("quit\n")},
+     Opening() + Prompt(0) + "wrong\n" + Wrong(0, 0) + Prompt(0) + "wrong\n" + Wrong(0, 0) +
+         Prompt(0) + "quit\n",
+     80,
+     0},
     // tmux keeps what a cleared screen showed in its history.
+    {"Ctrl-L on the first prompt of a second pass shows that prompt",
+     {Await(Prompt(0)), Type("goto lecture 5, verse 1\n"), Await(Prompt(22)),
+      Type(AnswersFor(22, 24)), Await("Want to try again(Y/N)?"), Type("y\n"),
+      Await(Question + "y\n" + Prompt(0)), Type("All scr"), Press({"C-l"}), Await("All scr", 2),
+      Type("ipture is given by inspiration of God,\n"), Await(Prompt(1)), Type("quit\n")},
+     Opening() + Prompt(0) + "goto lecture 5, verse 1\n\n" + Prompt(22) + EchoedFor(22, 24) +
+         "y\n" + Prompt(0) + "All scr\n" + Prompt(0) + Answer(0) + Correct + Prompt(1) + "quit\n",
+     80,
+     0},
     {"Ctrl-L clears the screen and shows the prompt and the line again",
      {Await(Prompt(0)), Type("All scr"), Press({"C-l"}), Await("All scr", 2),
       Type("ipture is given by inspiration of God,\n"), Await(Prompt(1)), Type("quit\n")},
@@ -169,7 +207,9 @@ void RunScreenCase(const ScreenCase &c, TmuxScreen *screen, bool throughEditor =
                           << CaptureTmux(screen);
     }
     EXPECT_EQ(ExitStatusInTmux(screen), c.exitStatus) << c.what;
-    EXPECT_EQ(ModesInTmux(*screen, "after"), ModesInTmux(*screen, "before")) << c.what;
+    if (c.modesCompared) {
+        EXPECT_EQ(ModesInTmux(*screen, "after"), ModesInTmux(*screen, "before")) << c.what;
+    }
     if (c.screen.empty())
         return;
     EXPECT_EQ(WithoutBlankEnd(CaptureTmux(screen)), WithoutBlankEnd(Wrapped(c.screen, c.width)))
@@ -180,7 +220,7 @@ TEST(TerminalScreen, KeysEditTheLineAndEachAnswerStandsAboveItsVerdict)
 {
     for (const ScreenCase &c : ScreenCases) {
         TmuxScreen screen;
-        ASSERT_TRUE(StartInTmux(&screen)) << c.what;
+        ASSERT_TRUE(StartInTmux(&screen, c.startWidth)) << c.what;
         RunScreenCase(c, &screen);
         StopTmux(&screen);
     }
@@ -208,26 +248,105 @@ TEST(TerminalScreen, APassTypedPlainlyLooksAsTheTerminalsOwnEchoShowsIt)
         << screens[0];
 }
 
+// Under bash, with job control: Ctrl-Z stops the drill, fg brings it back with the line
+// typed so far drawn again, on the first prompt of the first pass and of a second.
 TEST(TerminalScreen, AfterCtrlZAndFgTheLineTypedSoFarIsShownAgain)
+{
+    const std::vector<ScreenStep> secondPass = {
+        Type("goto lecture 5, verse 1\n"), Await(Prompt(22)), Type(AnswersFor(22, 24)),
+        Await("Want to try again(Y/N)?"),  Type("y\n"),       Await(Question + "y\n" + Prompt(0))};
+    for (bool inSecondPass : {false, true}) {
+        TmuxScreen screen;
+        ASSERT_TRUE(StartInTmux(&screen, 80, 24, "", true));
+        ScreenCase c = {inSecondPass ? "Ctrl-Z, then fg, in a second pass" : "Ctrl-Z, then fg",
+                        {Await("$"), Type(DrillCommandLine(screen) + "\n"), Await(Prompt(0))},
+                        "",
+                        80,
+                        0};
+        if (inSecondPass)
+            c.steps.insert(c.steps.end(), secondPass.begin(), secondPass.end());
+        c.steps.insert(c.steps.end(), {Type("All scr"), Press({"C-z"}), Await("Stopped"),
+                                       Type("fg\n"), Await(Prompt(0) + "All scr", 2),
+                                       Type("ipture is given by inspiration of God,\n"),
+                                       Await(Prompt(1)), Type("quit\n")});
+        RunScreenCase(c, &screen);
+        std::string shown = CaptureTmux(&screen);
+        size_t resumed = shown.find("fg\n");
+        ASSERT_NE(resumed, std::string::npos) << shown;
+        EXPECT_NE(shown.find(Prompt(0) + Answer(0) + Correct + Prompt(1) + "quit\n", resumed),
+                  std::string::npos)
+            << c.what << ":\n"
+            << shown;
+    }
+}
+
+// Started in the background, the drill waits (bash's set -b tells of the stop at once) to be
+// brought to the foreground before it looks at the terminal's modes, so that it edits there (Home
+// works).
+TEST(TerminalScreen, StartedInTheBackgroundItEditsOnceBroughtToTheForeground)
 {
     TmuxScreen screen;
     ASSERT_TRUE(StartInTmux(&screen, 80, 24, "", true));
-    const ScreenCase c = {
-        "Ctrl-Z, then fg",
-        {Await("$"), Type(DrillCommandLine(screen) + "\n"), Await(Prompt(0)), Type("All scr"),
-         Press({"C-z"}), Await("Stopped"), Type("fg\n"), Await(Prompt(0) + "All scr", 2),
-         Type("ipture is given by inspiration of God,\n"), Await(Prompt(1)), Type("quit\n")},
-        "",
-        80,
-        0};
+    const ScreenCase c = {"verse-drill &, then fg",
+                          {Await("$"), Type("set -b; " + DrillCommandLine(screen) + " &\n"),
+                           Await("Stopped"), Type("fg\n"), Await(Prompt(0)),
+                           Type("ll scripture is given by inspiration of God,"), Press({"Home"}),
+                           Type("A"), Press({"Enter"}), Await(Prompt(1)), Type("quit\n")},
+                          "",
+                          80,
+                          0,
+                          80,
+                          false};  // started in the background, the run saw bash's modes before it
     RunScreenCase(c, &screen);
     std::string shown = CaptureTmux(&screen);
-    StopTmux(&screen);
-    size_t resumed = shown.find("fg\n");
-    ASSERT_NE(resumed, std::string::npos) << shown;
-    EXPECT_NE(shown.find(Prompt(0) + Answer(0) + Correct + Prompt(1) + "quit\n", resumed),
-              std::string::npos)
-        << shown;
+    EXPECT_NE(shown.find(Answer(0) + Correct + Prompt(1) + "quit\n"), std::string::npos) << shown;
+}
+
+struct ResizeCase {
+    int startWidth;
+    std::vector<int> widths;  // the terminal resized to each in turn while a line is typed
+};
+
+// Rows the visible screen ends with, and whether the typed line shows on it once only.
+bool EndsWithPromptAndLineOnce(const std::string &visible, const std::string &line, int width)
+{
+    std::string expected = WithoutBlankEnd(Wrapped(Prompt(0) + line + "\n", width));
+    return visible.size() >= expected.size() &&
+           visible.compare(visible.size() - expected.size(), expected.size(), expected) == 0 &&
+           CountOccurrences(visible, line.substr(0, 20)) == 1;
+}
+
+// A terminal that rewraps what it shows (tmux): after each resize the prompt stands whole
+// and the line typed so far is drawn once, at the new width; the answer is judged whole.
+TEST(TerminalScreen, AfterAResizeThePromptIsWholeAndTheLineDrawnOnce)
+{
+    const ResizeCase cases[] = {{80, {50}}, {50, {100}}, {80, {30, 70}}};
+    for (const ResizeCase &c : cases) {
+        TmuxScreen screen;
+        ASSERT_TRUE(StartInTmux(&screen, c.startWidth));
+        ASSERT_TRUE(WaitForTmux(&screen, Wrapped(Prompt(0), c.startWidth)));
+        ASSERT_TRUE(WaitForEditorInTmux(&screen));
+        std::string line = Row0 + Xs60;
+        ASSERT_TRUE(TypeInTmux(&screen, line));
+        ASSERT_TRUE(WaitUntil([&] {
+            return EndsWithPromptAndLineOnce(CaptureVisibleTmux(&screen), line, c.startWidth);
+        })) << CaptureVisibleTmux(&screen);
+        for (int width : c.widths) {
+            ASSERT_TRUE(ResizeTmux(&screen, width, 24));
+            EXPECT_TRUE(WaitUntil([&] {
+                return EndsWithPromptAndLineOnce(CaptureVisibleTmux(&screen), line, width);
+            })) << c.startWidth
+                << " to " << width << ":\n"
+                << CaptureVisibleTmux(&screen);
+        }
+        int width = c.widths.back();
+        ASSERT_TRUE(TypeInTmux(&screen, "y\n"));
+        EXPECT_TRUE(WaitForTmux(&screen, Wrapped(Wrong(0, 45) + Prompt(0), width)))
+            << CaptureVisibleTmux(&screen);
+        ASSERT_TRUE(TypeInTmux(&screen, "quit\n"));
+        EXPECT_EQ(ExitStatusInTmux(&screen), 0);
+        EXPECT_EQ(ModesInTmux(screen, "after"), ModesInTmux(screen, "before"));
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "tests/test_support.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -28,13 +29,37 @@ std::string ShowInvisible(const std::string &bytes)
     return shown;
 }
 
+static std::string TemporaryPathPattern(const char *prefix)
+{
+    const char *folder = getenv("TMPDIR");
+    return std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/" + prefix +
+           ".XXXXXX";
+}
+
+std::string MakeTemporaryFolder(const char *prefix)
+{
+    std::string path = TemporaryPathPattern(prefix);
+    return mkdtemp(path.data()) != nullptr ? path : "";
+}
+
+// A file with no name, as tmpfile() gives, but in the temporary folder the environment names.
+static FILE *OpenTemporaryFile()
+{
+    std::string path = TemporaryPathPattern("verse-drill-capture");
+    int fd = mkstemp(path.data());
+    if (fd < 0)
+        return nullptr;
+    unlink(path.c_str());
+    return fdopen(fd, "w+");
+}
+
 static FILE *CaptureFile;
 static int SavedStandardError = -1;
 
 void BeginCapturingStandardError()
 {
     fflush(stderr);
-    CaptureFile = tmpfile();
+    CaptureFile = OpenTemporaryFile();
     SavedStandardError = dup(2);
     dup2(fileno(CaptureFile), 2);
 }

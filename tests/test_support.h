@@ -8,6 +8,10 @@
 // The bytes with newlines, tabs, carriage returns and other controls spelled out.
 std::string ShowInvisible(const std::string &bytes);
 
+// A new folder in the temporary folder the environment names (TMPDIR, or else /tmp), its
+// name starting with the prefix; "" when it cannot be made.
+std::string MakeTemporaryFolder(const char *prefix);
+
 void BeginCapturingStandardError();
 std::string EndCapturingStandardError();
 

@@ -174,7 +174,8 @@ TEST(ReadConsoleLine, AtATerminalDropsOnlyWhatTheStreamFetchedOfTheLine)
         ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
         std::vector<char> storage(4096);
         InputStream stream;
-        SetUpInputStream(&stream, slave, true, storage.data(), storage.size(), nullptr);
+        SetUpInputStream(&stream, slave, true, storage.data(), storage.size(), nullptr,
+                         ReadPlainly);
         std::vector<char> buffer(c.size);
         std::vector<std::string> lines;
         for (size_t i = 0; i <= c.lines.size(); ++i) {
@@ -196,12 +197,13 @@ TEST(ReadConsoleLine, ReportsAFailedReadApartFromEndOfInput)
     close(pipeEnds[1]);
     char storage[64];
     InputStream stream;
-    SetUpInputStream(&stream, pipeEnds[0], false, storage, sizeof storage, nullptr);
+    SetUpInputStream(&stream, pipeEnds[0], false, storage, sizeof storage, nullptr, ReadPlainly);
     char buffer[16];
     EXPECT_EQ(ReadConsoleLine(&stream, buffer, sizeof buffer), LineAtEndOfInput);
     close(pipeEnds[0]);
 
-    SetUpInputStream(&stream, pipeEnds[0], false, storage, sizeof storage, nullptr);  // now closed
+    SetUpInputStream(&stream, pipeEnds[0], false, storage, sizeof storage, nullptr,
+                     ReadPlainly);  // now closed
     EXPECT_EQ(ReadConsoleLine(&stream, buffer, sizeof buffer), LineReadFailed);
     EXPECT_EQ(stream.error, EBADF);
     EXPECT_STREQ(buffer, "");

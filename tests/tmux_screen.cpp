@@ -9,10 +9,11 @@
 #include <unistd.h>
 
 #include "tests/child_process.h"
+#include "tests/test_support.h"
 
 static ChildProcess RunTmux(const TmuxScreen &screen, std::vector<std::string> words)
 {
-    words.insert(words.begin(), {"tmux", "-L", screen.server, "-f", screen.folder + "/tmux.conf"});
+    words.insert(words.begin(), {"tmux", "-S", screen.server, "-f", screen.folder + "/tmux.conf"});
     ChildOptions options;
     options.command = words;
     return RunProgram("", options);
@@ -30,7 +31,7 @@ static bool RunTmuxCommand(const TmuxScreen &screen, const std::vector<std::stri
 
 std::string DrillCommandLine(const TmuxScreen &screen)
 {
-    return "sh " + screen.folder + "/run-drill";
+    return "sh '" + screen.folder + "/run-drill'";  // TMPDIR's path may hold blanks
 }
 
 // The program's path comes from the environment, which the tmux server passes on whole.
@@ -49,14 +50,14 @@ static void WriteDrillScript(const TmuxScreen &screen, const char *pipeTo)
 bool StartInTmux(TmuxScreen *screen, int width, int height, const char *pipeTo,
                  bool interactiveShell)
 {
-    char folder[] = "/tmp/verse-drill-tmux.XXXXXX";
-    if (mkdtemp(folder) == nullptr)
+    screen->folder = MakeTemporaryFolder("verse-drill-tmux");
+    if (screen->folder.empty())
         return false;
-    screen->folder = folder;
-    // A server of its own for each window: one being stopped may still hold its name.
-    static int started = 0;
-    screen->server =
-        "verse-drill-test-" + std::to_string(getpid()) + "-" + std::to_string(++started);
+    // A server of its own for each window: one being stopped may still hold its socket.
+    screen->server = screen->folder + "/socket";
+#ifdef VERSE_DRILL_TMUX_SERVERS
+    std::ofstream(VERSE_DRILL_TMUX_SERVERS, std::ios::app) << screen->server << "\n";
+#endif
     std::ofstream(screen->folder + "/tmux.conf") << "set -g remain-on-exit on\n"
                                                     "set -g remain-on-exit-format \"\"\n"
                                                     "set -g history-limit 5000\n"
@@ -88,6 +89,14 @@ bool ResizeTmux(TmuxScreen *screen, int width, int height)
 {
     return RunTmuxCommand(*screen, {"resize-window", "-t", "drill", "-x", std::to_string(width),
                                     "-y", std::to_string(height)});
+}
+
+std::string CaptureVisibleTmux(TmuxScreen *screen)
+{
+    std::string shown = RunTmux(*screen, {"capture-pane", "-p", "-t", "drill"}).shown;
+    while (!shown.empty() && shown.back() == '\n')
+        shown.pop_back();
+    return shown;
 }
 
 std::string CaptureTmux(TmuxScreen *screen)
@@ -136,11 +145,19 @@ std::string ModesInTmux(const TmuxScreen &screen, const char *when)
     return ReadWholeFile(screen.folder + "/run-drill." + when);
 }
 
+TmuxScreen::~TmuxScreen()
+{
+    StopTmux(this);
+}
+
 void StopTmux(TmuxScreen *screen)
 {
+    if (screen->server.empty())
+        return;
     RunTmuxCommand(*screen, {"kill-server"});
+    screen->server.clear();
     for (const char *name : {"tmux.conf", "run-drill", "run-drill.before", "run-drill.after",
-                             "run-drill.status", "run-drill.status.new"})
+                             "run-drill.status", "run-drill.status.new", "socket"})
         remove((screen->folder + "/" + name).c_str());
     rmdir(screen->folder.c_str());
 }

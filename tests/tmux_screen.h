@@ -6,10 +6,15 @@
 #include <vector>
 
 struct TmuxScreen {
-    std::string server;  // the name of this test's tmux server (-L)
+    std::string server;  // the socket of this test's tmux server (-S), in folder
     std::string folder;  // a scratch folder: the terminal modes and the exit status land here
+    ~TmuxScreen();       // stops the server, if the test has not
 };
 
+// Each server's socket is also written, a line each, to the file that the build names in
+// VERSE_DRILL_TMUX_SERVERS, so that a cleanup run after the tests ends any server a test killed at
+// its timeout left behind (tests/stop_tmux_servers.sh).
+//
 // Starts a tmux server of the test's own with a window of the size given, which stays when
 // its command ends. The command is the program under test (VERSE_DRILL_PROGRAM), run by a
 // shell script that notes the terminal's modes before and after it (stty -g) and its exit
@@ -29,6 +34,9 @@ bool ResizeTmux(TmuxScreen *screen, int width, int height);
 // All the window shows and has scrolled away, one screen row a line, without the blank
 // rows at its end.
 std::string CaptureTmux(TmuxScreen *screen);
+
+// What the window shows now, without what has scrolled away or the blank rows at its end.
+std::string CaptureVisibleTmux(TmuxScreen *screen);
 
 // Waits until the window holds text at least times times; false at the deadline.
 bool WaitForTmux(TmuxScreen *screen, const std::string &text, size_t times = 1);

@@ -1,14 +1,18 @@
-// Preloaded into the program under test, counts its writes to standard output and, as it
-// exits, puts the count in the file that VERSE_DRILL_WRITE_COUNT names.
+// Preloaded into the program under test, counts its writes to standard output and its
+// changes of the terminal's modes and, as it exits, puts the two counts in the file that
+// VERSE_DRILL_WRITE_COUNT names.
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 using WriteFunction = ssize_t (*)(int, const void *, size_t);
+using SetModesFunction = int (*)(int, int, const termios *);
 
 static unsigned long WritesToStandardOutput;
+static unsigned long ModeChanges;
 
 static WriteFunction RealWrite()
 {
@@ -23,14 +27,21 @@ extern "C" ssize_t write(int fd, const void *bytes, size_t count)
     return RealWrite()(fd, bytes, count);
 }
 
+extern "C" int tcsetattr(int fd, int when, const termios *modes)
+{
+    static auto real = reinterpret_cast<SetModesFunction>(dlsym(RTLD_NEXT, "tcsetattr"));
+    ++ModeChanges;
+    return real(fd, when, modes);
+}
+
 [[gnu::destructor]] static void ReportWrites()
 {
     const char *path = getenv("VERSE_DRILL_WRITE_COUNT");
     int fd = path != nullptr ? open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600) : -1;
     if (fd < 0)
         return;
-    char text[32];
-    int length = snprintf(text, sizeof text, "%lu\n", WritesToStandardOutput);
+    char text[64];
+    int length = snprintf(text, sizeof text, "%lu %lu\n", WritesToStandardOutput, ModeChanges);
     RealWrite()(fd, text, static_cast<size_t>(length));
     close(fd);
 }

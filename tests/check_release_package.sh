@@ -1,0 +1,21 @@
+#!/bin/sh
+# A release package as Debian would take it: nothing for lintian to report, pedantic tags
+# included, and a hardened program; each check where its tool is installed.
+set -eu
+package=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+if command -v lintian > /dev/null; then
+  # Pedantic tags count as much as errors and warnings; informational ones are shown.
+  lintian --pedantic --info "$package" 2>&1 | grep -v 'running with root privileges' > "$work/lintian" || true
+  cat "$work/lintian"
+  if grep -q '^[EWP]:' "$work/lintian"; then
+    echo "lintian reports on the package"
+    exit 1
+  fi
+fi
+if command -v hardening-check > /dev/null; then
+  dpkg-deb -x "$package" "$work/root"
+  # Control-flow protection is not among Debian 12's hardening flags for this machine.
+  hardening-check --nocfprotection "$work/root/usr/bin/verse-drill"
+fi

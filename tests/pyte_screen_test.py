@@ -1,0 +1,160 @@
+#!/usr/bin/env python3
+"""The drill at a terminal emulator that does not rewrap what it shows when it is resized
+(pyte, which cuts rows as xterm, st and the Linux console do): after each resize the prompt
+stands whole and the line typed so far is drawn once, at the new width, and the answer is
+judged whole. Every wait has a deadline; the program is killed if the test fails."""
+import ctypes
+import fcntl
+import os
+import pty
+import select
+import signal
+import struct
+import sys
+import termios
+import time
+
+import pyte
+
+DEADLINE_SECONDS = 20
+PROMPT = "Type Lecture 1, verse 1 to its first punctuation mark."
+ROW0 = "All scripture is given by inspiration of God,"
+LINE = ROW0 + "x" * 60
+MARKER = "-" * 45 + "^"
+
+# Start width, then the widths the terminal is resized to while the line is typed.
+CASES = [(80, [50]), (50, [100]), (80, [30, 70]), (100, [46, 120])]
+
+
+def wrapped(text, width):
+    """Rows of text as a terminal of that width shows it, trailing blanks dropped."""
+    rows = []
+    for line in text.split("\n"):
+        rows += [line[i:i + width].rstrip() for i in range(0, max(len(line), 1), width)]
+    return rows
+
+
+def set_size(fd, columns, rows=24):
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+
+
+def start(program, columns):
+    """The program on a new terminal of the given width, as the session's leader."""
+    master, slave = pty.openpty()
+    set_size(slave, columns)
+    pid = os.fork()
+    if pid == 0:
+        try:
+            ctypes.CDLL(None).prctl(1, signal.SIGKILL)  # dies with the test (Linux)
+        except (AttributeError, OSError):
+            pass
+        os.setsid()
+        fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+        for fd in (0, 1, 2):
+            os.dup2(slave, fd)
+        os.execv(program, [program])
+    os.close(slave)
+    return pid, master
+
+
+class Terminal:
+    def __init__(self, program, columns):
+        self.screen = pyte.Screen(columns, 24)
+        self.stream = pyte.ByteStream(self.screen)
+        self.pid, self.master = start(program, columns)
+        self.modes = termios.tcgetattr(self.master)
+
+    def rows(self):
+        rows = [row.rstrip() for row in self.screen.display]
+        while rows and not rows[-1]:
+            rows.pop()
+        return rows
+
+    def wait_for(self, look, what):
+        deadline = time.monotonic() + DEADLINE_SECONDS
+        while not look(self.rows()):
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([self.master], [], [], left)[0]:
+                raise AssertionError("awaiting %s, the screen shows:\n%s"
+                                     % (what, "\n".join(self.rows())))
+            try:
+                self.stream.feed(os.read(self.master, 65536))
+            except OSError:
+                raise AssertionError("the program ended awaiting " + what)
+
+    def type(self, text):
+        os.write(self.master, text.encode())
+
+    def resize(self, columns):
+        # As xterm does: rows cut at the new width, the cursor kept within it.
+        self.screen.resize(24, columns)
+        self.screen.cursor.x = min(self.screen.cursor.x, columns - 1)
+        set_size(self.master, columns)
+
+    def finish(self):
+        deadline = time.monotonic() + DEADLINE_SECONDS
+        while time.monotonic() < deadline:
+            done, status = os.waitpid(self.pid, os.WNOHANG)
+            if done:
+                return status
+            if select.select([self.master], [], [], 0.05)[0]:
+                try:
+                    self.stream.feed(os.read(self.master, 65536))
+                except OSError:
+                    pass
+        raise AssertionError("the program did not end")
+
+    def kill(self):
+        try:
+            os.kill(self.pid, signal.SIGKILL)
+            os.waitpid(self.pid, 0)
+        except (ProcessLookupError, ChildProcessError):
+            pass
+
+
+def shows_prompt_and_line_once(rows, width):
+    expected = wrapped(PROMPT + "\n" + LINE, width)
+    return rows[-len(expected):] == expected and sum(row.count("x") for row in rows) == 60
+
+
+def run_case(program, start_width, widths):
+    terminal = Terminal(program, start_width)
+    try:
+        terminal.wait_for(lambda rows: wrapped(PROMPT, start_width)[-1] in rows, "the prompt")
+        terminal.type(LINE)
+        terminal.wait_for(lambda rows: shows_prompt_and_line_once(rows, start_width),
+                          "the line typed")
+        for width in widths:
+            terminal.resize(width)
+            terminal.wait_for(lambda rows: shows_prompt_and_line_once(rows, width),
+                              "the prompt and the line at width %d" % width)
+        width = widths[-1]
+        terminal.type("y\n")
+        terminal.wait_for(lambda rows: "Try again!" in rows and wrapped(MARKER, width)[0] in rows,
+                          "the verdict with its marker")
+        terminal.type("quit\n")
+        status = terminal.finish()
+        assert os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, "exit status %d" % status
+        assert termios.tcgetattr(terminal.master) == terminal.modes, "the modes changed"
+    finally:
+        terminal.kill()
+        os.close(terminal.master)
+
+
+def main():
+    program = os.environ.get("VERSE_DRILL_PROGRAM", "verse-drill")
+    failed = 0
+    for start_width, widths in CASES:
+        name = "%d to %s" % (start_width, " to ".join(map(str, widths)))
+        try:
+            run_case(program, start_width, widths)
+            print("ok:", name)
+        except AssertionError as failure:
+            failed += 1
+            print("FAILED:", name, "\n", failure)
+    print("%d passed, %d failed" % (len(CASES) - failed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

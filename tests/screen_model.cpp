@@ -1,0 +1,151 @@
+// A small terminal screen model for the line editor's tests and its fuzz target.
+#include "tests/screen_model.h"
+
+#include <cstdlib>
+
+#include "text/character_width.h"
+
+void StartScreenModel(ScreenModel *screen, size_t columns, size_t rows)
+{
+    *screen =
+        ScreenModel{columns, rows, std::vector<std::string>(columns * rows, " "), 0, 0, false, ""};
+}
+
+void ResizeScreenModel(ScreenModel *screen, size_t columns, size_t rows)
+{
+    std::vector<std::string> cells(columns * rows, " ");
+    for (size_t row = 0; row < rows && row < screen->rows; ++row)
+        for (size_t column = 0; column < columns && column < screen->columns; ++column)
+            cells[row * columns + column] = screen->cells[row * screen->columns + column];
+    screen->cells = cells;
+    screen->columns = columns;
+    screen->rows = rows;
+    screen->row = screen->row < rows ? screen->row : rows - 1;
+    screen->column = screen->column < columns ? screen->column : columns - 1;
+    screen->wrapPending = false;
+}
+
+static void LineFeed(ScreenModel *screen)
+{
+    if (screen->row + 1 < screen->rows) {
+        ++screen->row;
+        return;
+    }
+    screen->cells.erase(screen->cells.begin(), screen->cells.begin() + screen->columns);
+    screen->cells.resize(screen->columns * screen->rows, " ");
+}
+
+static void Clear(ScreenModel *screen, size_t from, size_t to)
+{
+    for (size_t i = from; i < to; ++i)
+        screen->cells[i] = " ";
+}
+
+static void PutCharacter(ScreenModel *screen, const std::string &bytes, size_t width)
+{
+    size_t here = screen->row * screen->columns + screen->column;
+    if (width == 0) {  // joins the character before it
+        size_t before = screen->wrapPending || here == 0 ? here : here - 1;
+        while (before > 0 && screen->cells[before].empty())
+            --before;
+        screen->cells[before] += bytes;
+        return;
+    }
+    if (width > screen->columns)
+        width = screen->columns;
+    if (screen->wrapPending || screen->column + width > screen->columns) {
+        screen->column = 0;
+        screen->wrapPending = false;
+        LineFeed(screen);
+        here = screen->row * screen->columns;
+    }
+    screen->cells[here] = bytes;
+    if (width == 2)
+        screen->cells[here + 1] = "";
+    screen->column += width;
+    if (screen->column == screen->columns) {
+        screen->column = screen->columns - 1;
+        screen->wrapPending = true;
+    }
+}
+
+static void TakeSequence(ScreenModel *screen, const std::string &sequence)
+{
+    char final = sequence.back();
+    size_t count = sequence.size() > 3 ? strtoul(sequence.c_str() + 2, nullptr, 10) : 0;
+    size_t moves = count > 0 ? count : 1;
+    size_t here = screen->row * screen->columns + screen->column;
+    screen->wrapPending = false;
+    if (final == 'A')
+        screen->row = screen->row > moves ? screen->row - moves : 0;
+    else if (final == 'C')
+        screen->column =
+            screen->column + moves < screen->columns ? screen->column + moves : screen->columns - 1;
+    else if (final == 'H')
+        screen->row = screen->column = 0;
+    else if (final == 'J')
+        Clear(screen, count == 2 ? 0 : here, screen->cells.size());
+    else if (final == 'K')
+        Clear(screen, here, (screen->row + 1) * screen->columns);
+}
+
+static void TakeByte(ScreenModel *screen, char byte)
+{
+    std::string &pending = screen->pending;
+    if (!pending.empty() && pending[0] == '\x1b') {
+        pending += byte;
+        if (pending.size() > 2 && byte >= 0x40 && byte <= 0x7e) {
+            TakeSequence(screen, pending);
+            pending.clear();
+        }
+        return;
+    }
+    if (byte == '\x1b' || byte == '\r' || byte == '\n' || byte == '\b') {
+        pending.clear();
+        if (byte == '\x1b')
+            pending = byte;
+        else if (byte == '\r')
+            screen->column = 0;
+        else if (byte == '\n')
+            LineFeed(screen);
+        else if (screen->column > 0)
+            --screen->column;
+        screen->wrapPending = false;
+        return;
+    }
+    pending += byte;
+    char32_t codePoint = 0;
+    if (DecodeUtf8Character(pending.data(), pending.size(), &codePoint) > 0) {
+        PutCharacter(screen, pending, ColumnsOfCharacter(codePoint));
+        pending.clear();
+    } else if (!IsUnfinishedUtf8Character(pending.data(), pending.size())) {
+        pending.clear();
+        PutCharacter(screen, "\xEF\xBF\xBD", 1);
+    }
+}
+
+void FeedScreenModel(ScreenModel *screen, const std::string &bytes)
+{
+    for (char byte : bytes)
+        TakeByte(screen, byte);
+}
+
+std::string ScreenModelRow(const ScreenModel &screen, size_t row)
+{
+    std::string text;
+    for (size_t column = 0; column < screen.columns; ++column)
+        text += screen.cells[row * screen.columns + column];
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+std::string ScreenModelText(const ScreenModel &screen)
+{
+    std::string text;
+    for (size_t row = 0; row < screen.rows; ++row)
+        text += ScreenModelRow(screen, row) + "\n";
+    while (text.size() >= 2 && text[text.size() - 1] == '\n' && text[text.size() - 2] == '\n')
+        text.pop_back();
+    return text == "\n" ? "" : text;
+}
