@@ -34,7 +34,7 @@ int FinishStandardStreams(int exitStatus)
     return exitStatus;
 }
 
-// The page is a terminal: a line a read, output shown as it is written.
+// The page is a terminal: a line a read; it shows the output when the program next reads.
 bool IsInteractiveTerminal(int)
 {
     return true;

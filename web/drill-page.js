@@ -3,21 +3,59 @@
 "use strict";
 
 const transcript = document.getElementById("transcript");
+const announcement = document.getElementById("announcement");
 const statusLine = document.getElementById("status");
 const entry = document.getElementById("entry");
 const input = document.getElementById("line");
+const sendButton = document.getElementById("send");
 const endButton = document.getElementById("end");
 const restartButton = document.getElementById("restart");
 const encoder = new TextEncoder();
+const markerLine = /^(-*\^)$/m;  // the mismatch marker: a caret under the first wrong character
 
-let run = null;  // the current run: its lines waiting, its read waiting, its decoder
+let run = null;  // the current run: its lines waiting, its read waiting, its decoder, its output not yet shown
+let program = null;  // the program's compiled WebAssembly, fetched once for every run of the page
+let typed = false;  // whether a line has been handed over since the page was loaded
 
-// Shows text as text, never as markup.
-function show(text) {
+function describeMarker(marker) {
+  return `first wrong character: ${marker.length}`;
+}
+
+function keepNewestLineInView() {
+  transcript.scrollTop = transcript.scrollHeight;
+}
+
+// Adds text to the transcript as text, never as markup; a marker gets its words for
+// assistive technology, while its drawn text stays the program's own.
+function appendToTranscript(text) {
+  const pieces = text.split(markerLine);
+  for (let index = 0; index < pieces.length; ++index) {
+    if (index % 2 === 0) {
+      if (pieces[index] !== "")
+        transcript.append(pieces[index]);
+      continue;
+    }
+    const marker = document.createElement("span");
+    marker.setAttribute("role", "img");
+    marker.setAttribute("aria-label", describeMarker(pieces[index]));
+    marker.textContent = pieces[index];
+    transcript.append(marker);
+  }
+  keepNewestLineInView();
+}
+
+// Shows what the program wrote since it last read, in one update, so that a screen reader
+// hears the verdict and the prompt once and whole.
+function showOutput() {
+  const text = run.output;
+  run.output = "";
   if (text === "")
     return;
-  transcript.appendChild(document.createTextNode(text));
-  transcript.scrollTop = transcript.scrollHeight;
+  appendToTranscript(text);
+  announcement.textContent =
+      text.replace(new RegExp(markerLine.source, "gm"), (marker) => describeMarker(marker) + ".");
+  if (performance.getEntriesByName("first prompt").length === 0)
+    performance.mark("first prompt");
 }
 
 // Hands the next waiting line (bytes, or null for end of input) to a read that waits,
@@ -33,7 +71,7 @@ function handOver() {
     return;
   }
   if (line.echo !== null)
-    show(line.echo);
+    appendToTranscript(line.echo);
   if (line.bytes.length > read.size) {  // the rest comes with the next read, as at a terminal
     run.lines.unshift({bytes: line.bytes.subarray(read.size), echo: null});
     read.resolve(line.bytes.subarray(0, read.size));
@@ -43,6 +81,7 @@ function handOver() {
 }
 
 function addLine(text) {
+  typed = true;
   run.lines.push({bytes: encoder.encode(text + "\n"), echo: text + "\n"});
   handOver();
 }
@@ -56,6 +95,7 @@ function endInput() {
 }
 
 function readLine(size) {
+  showOutput();
   return new Promise((resolve) => {
     run.read = {resolve, size};
     handOver();
@@ -63,46 +103,131 @@ function readLine(size) {
 }
 
 function write(fileDescriptor, bytes) {
-  show(run.decoder.decode(bytes, {stream: true}));
+  run.output += run.decoder.decode(bytes, {stream: true});
+}
+
+function enableInput(enabled) {
+  input.disabled = !enabled;
+  sendButton.disabled = !enabled;
+  endButton.disabled = !enabled;
 }
 
 function finish() {
-  show(run.decoder.decode());
+  run.output += run.decoder.decode();
+  showOutput();
   run = null;
   statusLine.textContent = "The run has ended.";
-  input.disabled = true;
-  endButton.disabled = true;
+  enableInput(false);
+  sendButton.hidden = true;  // room for the one button that still does something
+  endButton.hidden = true;
   restartButton.hidden = false;
   restartButton.focus();
 }
 
+// A program that could not be loaded leaves a message and no live input; one that failed
+// while running can be started afresh.
+function fail(message, canRestart) {
+  if (run === null)
+    return;
+  run = null;
+  statusLine.textContent = message;
+  enableInput(false);
+  restartButton.hidden = !canRestart;
+}
+
+function failToLoad(reason) {
+  fail(`The drill could not be loaded (${reason}). Check the connection, then reload the page.`,
+       false);
+}
+
+function compileProgram() {
+  if (program === null) {
+    program = fetch("verse-drill.wasm")
+                  .then((response) => {
+                    if (!response.ok)
+                      throw new Error(`its program file gave ${response.status}`);
+                    return response.arrayBuffer();
+                  })
+                  .then((bytes) => WebAssembly.compile(bytes));
+    program.catch(() => program = null);
+  }
+  return program;
+}
+
 function start() {
   transcript.textContent = "";
+  announcement.textContent = "";
   statusLine.textContent = "";
-  input.disabled = false;
   input.value = "";
-  endButton.disabled = false;
+  sendButton.hidden = false;
+  endButton.hidden = false;
   restartButton.hidden = true;
-  run = {lines: [], read: null, decoder: new TextDecoder()};
+  run = {lines: [], read: null, decoder: new TextDecoder(), output: "", loaded: false};
+  if (typeof WebAssembly !== "object") {
+    failToLoad("this browser does not run WebAssembly");
+    return;
+  }
+  if (typeof createVerseDrill !== "function") {
+    failToLoad("its script is missing or blocked");
+    return;
+  }
+  enableInput(true);
   input.focus();
+  const thisRun = run;
   createVerseDrill({
     verseDrillReadLine: readLine,
     verseDrillWrite: write,
     verseDrillEnded: finish,
+    instantiateWasm(imports, receiveInstance) {
+      compileProgram()
+          .then((module) => WebAssembly.instantiate(module, imports).then((instance) => {
+            thisRun.loaded = true;
+            receiveInstance(instance, module);
+          }))
+          .catch((error) => failToLoad(String(error.message || error)));
+      return {};
+    },
+    onAbort(what) {
+      if (run === thisRun && thisRun.loaded)
+        fail(`The drill has failed (${what}). Start a new run to begin again.`, true);
+    },
     print: () => {},
     printErr: () => {},
+  }).catch((error) => {
+    if (run === thisRun && !thisRun.loaded)
+      failToLoad(String(error.message || error));
   });
 }
 
-entry.addEventListener("submit", (event) => event.preventDefault());
+// Offline visits: the worker keeps this build's files. A page that a newer build takes
+// over before anything was typed starts again from that build, never mixing the two.
+function keepForOfflineVisits() {
+  if (!("serviceWorker" in navigator))
+    return;
+  const updating = navigator.serviceWorker.controller !== null;
+  navigator.serviceWorker.addEventListener("controllerchange", () => {
+    if (updating && !typed)
+      location.reload();
+  });
+  navigator.serviceWorker.register("service-worker.js").catch(() => {});
+}
+
+// A line is handed over by the form's submit, which an input method's Enter does not
+// trigger while it is composing.
+entry.addEventListener("submit", (event) => {
+  event.preventDefault();
+  if (run === null || input.disabled)
+    return;
+  const text = input.value;
+  input.value = "";
+  addLine(text);
+  input.focus();
+});
 
 input.addEventListener("keydown", (event) => {
-  if (event.key === "Enter") {
-    event.preventDefault();
-    const text = input.value;
-    input.value = "";
-    addLine(text);
-  } else if (event.key === "d" && event.ctrlKey && input.value === "") {
+  const isD = event.key === "d" || event.key === "D";  // "D" with Caps Lock or Shift
+  if (isD && event.ctrlKey && !event.altKey && !event.metaKey && !event.isComposing &&
+      input.value === "") {
     event.preventDefault();  // Ctrl-D on an empty line: end of input, as at a terminal
     endInput();
   }
@@ -131,5 +256,9 @@ endButton.addEventListener("click", () => {
   input.focus();
 });
 restartButton.addEventListener("click", start);
+// The on-screen keyboard, a turned phone or a button shown shrinks the transcript; its
+// newest line stays in view.
+new ResizeObserver(keepNewestLineInView).observe(transcript);
 
+keepForOfflineVisits();
 start();

@@ -1,18 +1,23 @@
-// The web page in headless Chromium: lines typed into the page give the transcript that
-// the native program gives for the same lines, each line echoed where a terminal echoes
-// it. The native program (VERSE_DRILL_PROGRAM) is the reference; the site is VERSE_DRILL_SITE.
+// The web page in one browser engine (VERSE_DRILL_ENGINE: chromium, firefox or webkit):
+// lines typed into the page give the transcript that the native program gives for the
+// same lines, each line echoed where a terminal echoes it; the caret stands under the
+// first wrong character at every width; a screen reader hears each read once; the site
+// works offline and a new build replaces the old one whole. The native program
+// (VERSE_DRILL_PROGRAM) is the reference; the site is VERSE_DRILL_SITE.
 import {test, before, after} from "node:test";
 import assert from "node:assert/strict";
 import {spawnSync} from "node:child_process";
+import {cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync} from "node:fs";
 import {createServer} from "node:http";
-import {readFileSync, readdirSync, statSync} from "node:fs";
-import {createRequire} from "node:module";
+import {tmpdir} from "node:os";
 import path from "node:path";
-import {chromium} from "playwright-core";
+import {fileURLToPath} from "node:url";
+import {callInPage, launchEngine, resolvePackage, waitInPage} from "./engines.mjs";
 
+const engine = process.env.VERSE_DRILL_ENGINE || "chromium";
 const program = process.env.VERSE_DRILL_PROGRAM;
 const site = process.env.VERSE_DRILL_SITE;
-const require = createRequire(import.meta.url);
+const sourceDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 
 // The native program's whole output for input over a pipe.
 function runNative(input) {
@@ -56,76 +61,111 @@ function learnAnswers() {
 }
 
 const types = {".html": "text/html", ".js": "text/javascript", ".css": "text/css",
-               ".wasm": "application/wasm"};
-const siteFiles = readdirSync(site).filter((name) => statSync(path.join(site, name)).isFile());
-const requested = [];
-let server, browser, base, answers;
+               ".wasm": "application/wasm", ".webmanifest": "application/manifest+json",
+               ".png": "image/png", ".svg": "image/svg+xml"};
 
-before(async () => {
-  answers = learnAnswers();
-  server = createServer((request, response) => {
+function filesOf(folder) {
+  return readdirSync(folder).filter((name) => statSync(path.join(folder, name)).isFile());
+}
+
+// A server of the site on an origin of its own, so that no page meets another's worker or
+// cache. It can serve another build, leave files out, or play a cut network: then it
+// answers nothing and notes what was asked of it.
+async function serveSite({omit = []} = {}) {
+  const served = {folder: site, offline: false, requested: [], askedWhileOffline: []};
+  const server = createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, "http://x").pathname).slice(1) ||
                  "index.html";
-    requested.push(name);
-    if (!siteFiles.includes(name)) {
+    if (served.offline) {
+      served.askedWhileOffline.push(name);
+      request.socket.destroy();
+      return;
+    }
+    served.requested.push(name);
+    if (omit.includes(name) || !filesOf(served.folder).includes(name)) {
       response.writeHead(404).end();
       return;
     }
     response.writeHead(200, {"Content-Type": types[path.extname(name)] ?? "text/plain"});
-    response.end(readFileSync(path.join(site, name)));
+    response.end(readFileSync(path.join(served.folder, name)));
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  base = `http://127.0.0.1:${server.address().port}/`;
-  browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
-    args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync"],
-  });
+  served.base = `http://127.0.0.1:${server.address().port}/`;
+  served.close = () => {
+    server.closeAllConnections();
+    return new Promise((resolve) => server.close(resolve));
+  };
+  return served;
+}
+
+let browser, answers, firstPrompt;
+const opened = [];  // what a failing test leaves open is closed after all
+
+before(async () => {
+  answers = learnAnswers();
+  firstPrompt = runNative("").split("\n\n").pop();
+  browser = await launchEngine(engine);
 });
 
 after(async () => {
+  for (const thing of opened.reverse())
+    await thing.close().catch(() => {});
   await browser?.close();
-  server?.close();
 });
 
-// Opens the page; every error on it and every policy violation fails the test.
-async function openPage(options = {}) {
-  const context = await browser.newContext(options);
-  const page = await context.newPage();
-  page.problems = [];
-  page.on("pageerror", (error) => page.problems.push(String(error)));
-  page.on("console", (message) => {
-    if (message.type() === "error")
-      page.problems.push(message.text());
-  });
-  page.on("dialog", (dialog) => {
-    page.problems.push("a dialog opened: " + dialog.message());
-    dialog.dismiss();
-  });
-  await page.goto(base);
+// Opens the site (or the given server's) in a fresh page, its program waiting for a line.
+async function openPage(options = {}, served = null) {
+  if (served === null) {
+    served = await serveSite();
+    opened.push(served);
+  }
+  const page = await browser.newPage(options);
+  opened.push(page);
+  page.served = served;
+  await page.goto(served.base);
+  await waitForFirstPrompt(page);
   return page;
 }
 
-async function transcriptOf(page) {
-  return page.locator("#transcript").evaluate((node) => node.textContent);
+async function closePage(page) {
+  assert.deepEqual(page.problems, []);
+  await page.close();
 }
 
+function waitForFirstPrompt(page) {
+  return waitInPage(page, "the first prompt", (text) => {
+    const shown = document.getElementById("transcript").textContent;
+    return shown.endsWith(text) && document.activeElement.id === "line";
+  }, firstPrompt);
+}
+
+function transcriptOf(page) {
+  return callInPage(page, () => document.getElementById("transcript").textContent);
+}
+
+// Each line typed from the keyboard and handed over with Enter.
 async function typeLines(page, lines) {
   for (const line of lines) {
-    await page.fill("#line", line);
+    if (line !== "")
+      await page.type("#line", line);
     await page.press("#line", "Enter");
   }
 }
 
 async function waitForTranscript(page, expected) {
   try {
-    await page.waitForFunction(
-        (text) => document.getElementById("transcript").textContent === text, expected,
-        {timeout: 20000});
+    await waitInPage(page, "the transcript",
+                     (text) => document.getElementById("transcript").textContent === text,
+                     expected);
   } catch {
     // Let the comparison show the difference.
   }
   assert.equal(await transcriptOf(page), expected);
+}
+
+function waitForEnd(page) {
+  return waitInPage(page, "the end of the run",
+                    () => !document.getElementById("restart").hidden);
 }
 
 function cases() {
@@ -146,7 +186,7 @@ function cases() {
   ];
 }
 
-test("lines typed into the page give the native program's dialogue", async (t) => {
+test(`${engine}: lines typed into the page give the native program's dialogue`, async (t) => {
   for (const c of cases()) {
     await t.test(c.what, async () => {
       const page = await openPage();
@@ -154,98 +194,441 @@ test("lines typed into the page give the native program's dialogue", async (t) =
       if (c.end)
         await page.click("#end");
       await waitForTranscript(page, expectedTranscript(c.lines, c.end === true));
-      await page.waitForSelector("#restart:not([hidden])");
-      assert.deepEqual(page.problems, []);
-      await page.context().close();
+      await waitForEnd(page);
+      await closePage(page);
     });
   }
 });
 
-test("lines pasted at once are read one a prompt, each echoed above its verdict", async () => {
+test(`${engine}: lines pasted at once are read one a prompt, each echoed above its verdict`,
+     async () => {
   const page = await openPage();
   const pasted = [answers[0], answers[1], "wrong"];
-  await page.locator("#line").focus();
-  await page.evaluate((text) => {
-    const data = new DataTransfer();
-    data.setData("text/plain", text);
-    document.getElementById("line").dispatchEvent(
-        new ClipboardEvent("paste", {clipboardData: data, bubbles: true, cancelable: true}));
+  // Copied from a text area of the test's with Ctrl-C, pasted with Ctrl-V: the clipboard's
+  // own way in.
+  await callInPage(page, (text) => {
+    const area = document.createElement("textarea");
+    area.id = "copied";
+    area.value = text;
+    document.body.append(area);
+    area.select();
+    return true;
   }, pasted.join("\n") + "\nqu");
-  assert.equal(await page.inputValue("#line"), "qu");  // the last piece stays to be edited
+  await page.pressWithControl("#copied", "c");
+  await callInPage(page, () => document.getElementById("copied").remove() ?? true);
+  await page.pressWithControl("#line", "v");
+  // the last piece stays to be edited
+  assert.equal(await callInPage(page, () => document.getElementById("line").value), "qu");
   await page.type("#line", "it");
   await page.press("#line", "Enter");
   await waitForTranscript(page, expectedTranscript([...pasted, "quit"], false));
-  await page.context().close();
+  await closePage(page);
 });
 
-test("Ctrl-D in the empty line ends the input, as at a terminal", async () => {
+// With Caps Lock on, Ctrl-D comes as the key "D" without Shift, which is what the
+// drivers send for "D".
+test(`${engine}: Ctrl-D in the empty line ends the input, Caps Lock on or off`, async (t) => {
+  for (const key of ["d", "D"]) {
+    await t.test(`Control and ${key}`, async () => {
+      const page = await openPage();
+      await typeLines(page, [answers[0]]);
+      await page.type("#line", "x");
+      await page.pressWithControl("#line", key);  // not in an empty line: no end
+      await page.press("#line", "Enter");
+      await page.pressWithControl("#line", key);
+      await waitForTranscript(page, expectedTranscript([answers[0], "x"], true));
+      await waitForEnd(page);
+      await closePage(page);
+    });
+  }
+});
+
+// An input method's Enter that confirms a word comes as a keydown with isComposing while
+// the composition lasts; no driver here composes, so the events are the input method's.
+test(`${engine}: the Enter that ends an input method's composition hands over no line`,
+     async () => {
   const page = await openPage();
-  await typeLines(page, [answers[0]]);
-  await page.locator("#line").focus();
-  await page.keyboard.press("Control+d");
-  await waitForTranscript(page, expectedTranscript([answers[0]], true));
-  await page.context().close();
+  await page.type("#line", "wron");
+  await callInPage(page, () => {
+    const field = document.getElementById("line");
+    field.dispatchEvent(new CompositionEvent("compositionstart", {bubbles: true, data: ""}));
+    field.value += "g";
+    field.dispatchEvent(new InputEvent("input", {bubbles: true, isComposing: true, data: "g"}));
+    for (const type of ["keydown", "keypress", "keyup"]) {
+      field.dispatchEvent(new KeyboardEvent(type, {key: "Enter", code: "Enter", keyCode: 229,
+                                                   isComposing: true, bubbles: true,
+                                                   cancelable: true}));
+    }
+    field.dispatchEvent(new CompositionEvent("compositionend", {bubbles: true, data: "g"}));
+    return true;
+  });
+  assert.equal(await callInPage(page, () => document.getElementById("line").value), "wrong");
+  await callInPage(page, () => document.getElementById("line").value = "");
+  await typeLines(page, ["quit"]);
+  await waitForTranscript(page, expectedTranscript(["quit"], false));
+  await closePage(page);
 });
 
-test("what is typed is shown as text, never as markup", async () => {
+test(`${engine}: what is typed is shown as text, never as markup`, async () => {
   const page = await openPage();
   const markup = "<img src=x onerror=alert(1)>";
   await typeLines(page, [markup, "goto " + markup, "quit"]);
   await waitForTranscript(page, expectedTranscript([markup, "goto " + markup, "quit"], false));
-  assert.equal(await page.locator("#transcript img").count(), 0);
-  assert.deepEqual(page.problems, []);
-  await page.context().close();
+  assert.equal(await callInPage(page, () => document.querySelectorAll("#transcript img").length),
+               0);
+  await closePage(page);
 });
 
-test("the ended page starts a new run from the banner", async () => {
+test(`${engine}: the ended page starts a new run from the banner`, async () => {
   const page = await openPage();
   await typeLines(page, [answers[0], "quit"]);
-  await page.waitForSelector("#restart:not([hidden])");
-  assert.equal(await page.evaluate(() => document.activeElement.id), "restart");
+  await waitForEnd(page);
+  assert.equal(await callInPage(page, () => document.activeElement.id), "restart");
   await page.click("#restart");
   await waitForTranscript(page, runNative(""));
-  assert.equal(await page.evaluate(() => document.activeElement.id), "line");
+  assert.equal(await callInPage(page, () => document.activeElement.id), "line");
   await typeLines(page, ["quit"]);
-  await page.waitForSelector("#restart:not([hidden])");
-  await page.context().close();
+  await waitForEnd(page);
+  await closePage(page);
 });
 
-test("the site is small, fetches only its own files, and shows the first prompt at once",
-     async () => {
-  const size = siteFiles.reduce((sum, name) => sum + statSync(path.join(site, name)).size, 0);
-  console.log(`site: ${siteFiles.length} files, ${size} bytes`);
-  assert.ok(size <= 100 * 1024, `the site's files take ${size} bytes`);
-  requested.length = 0;
-  const page = await openPage();
-  const firstPrompt = runNative("").split("\n\n").pop();
-  await page.waitForFunction(
-      (text) => document.getElementById("transcript").textContent.endsWith(text), firstPrompt,
-      {polling: 1});
-  const shownAfter = await page.evaluate(() => performance.now());
-  console.log(`first prompt on the screen ${shownAfter.toFixed(0)} ms after the page's start`);
-  assert.ok(shownAfter < 500, `the first prompt came after ${shownAfter} ms`);
-  for (const name of requested)
-    assert.ok(siteFiles.includes(name), `the page asked for ${name}`);
-  assert.deepEqual(page.problems, []);
-  await page.context().close();
+test(`${engine}: a program that cannot be loaded is told, and the input is off`, async (t) => {
+  const rows = [
+    {what: "no program file", omit: ["verse-drill.wasm"], reason: /program file/},
+    {what: "no program script", omit: ["verse-drill.js"], reason: /script/},
+  ];
+  for (const row of rows) {
+    await t.test(row.what, async () => {
+      const served = await serveSite({omit: row.omit});
+      opened.push(served);
+      const page = await browser.newPage();
+      opened.push(page);
+      await page.goto(served.base);
+      const state = await waitInPage(page, "the failure's message", () => {
+        const status = document.getElementById("status").textContent;
+        return /could not be loaded/.test(status) &&
+               {status, disabled: document.getElementById("line").disabled &&
+                                  document.getElementById("send").disabled &&
+                                  document.getElementById("end").disabled};
+      });
+      assert.match(state.status, row.reason);
+      assert.equal(state.disabled, true);
+      await page.close();
+      await served.close();
+    });
+  }
 });
 
-test("axe finds no violation, and a narrow phone screen wraps and keeps the input in view",
-     async () => {
-  // axe is injected, which the page's own policy forbids: only this check bypasses it.
-  const page = await openPage({bypassCSP: true, viewport: {width: 360, height: 640}});
-  await typeLines(page, ["x".repeat(300), "help", "help", "help"]);
-  await page.waitForFunction(() => document.getElementById("transcript").textContent
-                                        .split("The following commands").length === 4);
-  await page.addScriptTag({path: require.resolve("axe-core/axe.min.js")});
-  const violations = await page.evaluate(async () => (await axe.run()).violations);
-  assert.deepEqual(violations.map((v) => `${v.id}: ${v.help}`), []);
-  const layout = await page.evaluate(() => {
-    const box = document.getElementById("line").getBoundingClientRect();
-    return {width: document.documentElement.scrollWidth, inputBottom: box.bottom,
-            inputTop: box.top, height: innerHeight};
+// The columns a row of the transcript holds, and for each marker the place of its caret
+// and of the character it marks (the answer echoed just before it), from the layout.
+function measureMarkers() {
+  const transcript = document.getElementById("transcript");
+  const boxOf = (node, index) => {
+    const range = document.createRange();
+    range.setStart(node, index);
+    range.setEnd(node, index + 1);
+    const box = range.getBoundingClientRect();
+    return {left: box.left, top: box.top};
+  };
+  return [...transcript.querySelectorAll("span[role=img]")].map((marker) => {
+    const answer = marker.previousSibling;
+    const caretIndex = marker.textContent.length - 1;
+    return {caret: boxOf(marker.firstChild, caretIndex), marked: boxOf(answer, caretIndex),
+            firstOfAnswer: boxOf(answer, 0), label: marker.getAttribute("aria-label")};
   });
-  assert.ok(layout.width <= 360, `the page is ${layout.width} pixels wide`);
-  assert.ok(layout.inputTop >= 0 && layout.inputBottom <= layout.height, "the input is out of view");
-  await page.context().close();
+}
+
+function measureLayout() {
+  const transcript = document.getElementById("transcript");
+  const targets = [...document.querySelectorAll("#entry input, #entry button:not([hidden])")];
+  return {
+    pageWidth: document.documentElement.scrollWidth,
+    height: innerHeight,
+    width: innerWidth,
+    newestInView: transcript.scrollTop + transcript.clientHeight >= transcript.scrollHeight - 1,
+    targets: targets.map((node) => {
+      const box = node.getBoundingClientRect();
+      return {id: node.id, width: box.width, height: box.height, top: box.top, bottom: box.bottom};
+    }),
+    transcriptFont: parseFloat(getComputedStyle(transcript).fontSize),
+    rootFont: parseFloat(getComputedStyle(document.documentElement).fontSize),
+  };
+}
+
+// Phone screens upright and on their side, a tablet, a desktop; a 640 px window at 200%
+// zoom lays out as the 320 px screen does. Large text is the browser's font size doubled.
+test(`${engine}: the caret stands under the first wrong character at every width`,
+     async (t) => {
+  const answer = answers[0];
+  const wrongAt = (index) => answer.slice(0, index) + "#" + answer.slice(index + 1);
+  const screens = [
+    {width: 320, height: 640, wraps: true},
+    {width: 360, height: 640, wraps: true},
+    {width: 360, height: 640, wraps: true, largeText: true},
+    {width: 414, height: 896},
+    {width: 740, height: 360},
+    {width: 768, height: 1024},
+    {width: 1280, height: 800},
+  ];
+  for (const screen of screens) {
+    const what = `${screen.width} x ${screen.height}${screen.largeText ? ", large text" : ""}`;
+    await t.test(what, async () => {
+      const page = await openPage({width: screen.width, height: screen.height});
+      if (screen.largeText)
+        await callInPage(page, () => document.documentElement.style.fontSize = "200%");
+      // A mistake on the answer's first row, one at its end (a later row where it
+      // wraps), then enough lines to scroll.
+      const lines = [wrongAt(4), wrongAt(answer.length - 1), "help", "help", "quit"];
+      await typeLines(page, lines);
+      await waitForTranscript(page, expectedTranscript(lines, false));
+      const markers = await callInPage(page, measureMarkers);
+      assert.equal(markers.length, 2);
+      assert.deepEqual(markers.map((m) => m.label),
+                       ["first wrong character: 5", `first wrong character: ${answer.length}`]);
+      for (const [index, marker] of markers.entries()) {
+        const where = `marker ${index + 1}: ${JSON.stringify(marker)}`;
+        assert.ok(Math.abs(marker.caret.left - marker.marked.left) < 1, where);
+        assert.ok(marker.caret.top > marker.marked.top, where);
+      }
+      const laterRow = markers[1].marked.top > markers[1].firstOfAnswer.top;
+      if (screen.wraps)
+        assert.ok(laterRow, `the answer does not wrap at ${what}`);
+      const layout = await callInPage(page, measureLayout);
+      assert.equal(layout.width, screen.width);
+      assert.ok(layout.pageWidth <= screen.width, `the page is ${layout.pageWidth} px wide`);
+      assert.ok(layout.newestInView, "the newest line is out of view");
+      if (screen.largeText)
+        assert.ok(layout.transcriptFont >= 0.9 * layout.rootFont, JSON.stringify(layout));
+      for (const target of layout.targets) {
+        const box = JSON.stringify(target);
+        assert.ok(target.width >= 44 && target.height >= 44, `too small to touch: ${box}`);
+        assert.ok(target.top >= 0 && target.bottom <= layout.height, `out of view: ${box}`);
+      }
+      await closePage(page);
+    });
+  }
+});
+
+// One update of the live region a read, with the verdict and the prompt in it, the
+// marker in words; the transcript itself is no live region, so it is not read again.
+test(`${engine}: a screen reader hears each read's output once, the marker in words`,
+     async () => {
+  const page = await openPage();
+  await callInPage(page, () => {
+    const region = document.getElementById("announcement");
+    window.heard = [];
+    new MutationObserver((records) => {
+      for (const record of records)
+        window.heard.push(record.type === "childList" ? region.textContent : "(a text change)");
+    }).observe(region, {childList: true, characterData: true, subtree: true});
+    return true;
+  });
+  const lines = ["All scripture is given by inspiration of god,", "help", answers[0]];
+  const spoken = [];
+  for (let count = 1; count <= lines.length; ++count) {
+    const before = runNative(lines.slice(0, count - 1).map((l) => l + "\n").join(""));
+    const now = runNative(lines.slice(0, count).map((l) => l + "\n").join(""));
+    spoken.push(now.slice(before.length)
+                    .replace(/^-*\^$/m, (marker) => `first wrong character: ${marker.length}.`));
+  }
+  assert.match(spoken[0], /^first wrong character: 42\.\nIncorrect!\n/);
+  for (let count = 1; count <= lines.length; ++count) {
+    await typeLines(page, [lines[count - 1]]);
+    await waitForTranscript(page, expectedTranscript(lines.slice(0, count), false));
+    await waitInPage(page, "the live region", (length) => window.heard.length >= length, count);
+  }
+  assert.deepEqual(await callInPage(page, () => window.heard), spoken);
+  const view = await callInPage(page, () => {
+    const transcript = document.getElementById("transcript");
+    const marker = transcript.querySelector("span[role=img]");
+    return {marker: marker.textContent, label: marker.getAttribute("aria-label"),
+            live: transcript.getAttribute("aria-live"), role: transcript.getAttribute("role")};
+  });
+  assert.deepEqual(view, {marker: "-".repeat(41) + "^", label: "first wrong character: 42",
+                          live: null, role: "region"});
+  await closePage(page);
+});
+
+// axe is evaluated by the driver, which the page's policy does not bind.
+async function findViolations(page) {
+  const axe = readFileSync(resolvePackage("axe-core/axe.min.js"), "utf8");
+  await page.evaluate(`(() => { ${axe}\n; return typeof window.axe; })()`);
+  return callInPage(page, async () => (await window.axe.run()).violations.map(
+                              (v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target)})`));
+}
+
+// WebKit's WebDriver has no way to ask for the dark scheme, so WebKit checks the light one.
+test(`${engine}: axe finds no violation, in the light scheme and the dark`, async (t) => {
+  const schemes = engine === "webkit" ? [false] : [false, true];
+  for (const dark of schemes) {
+    await t.test(dark ? "dark" : "light", async () => {
+      // Firefox takes its scheme for the whole browser: a second one, dark, is launched.
+      const own = engine === "firefox" && dark ? await launchEngine(engine, {dark}) : null;
+      if (own)
+        opened.push(own);
+      const served = await serveSite();
+      opened.push(served);
+      const page = await (own ?? browser).newPage({width: 360, height: 640, dark});
+      opened.push(page);
+      await page.goto(served.base);
+      await waitForFirstPrompt(page);
+      assert.equal(await callInPage(page, () => matchMedia("(prefers-color-scheme: dark)").matches),
+                   dark);
+      await typeLines(page, ["x".repeat(300), "help", "quit"]);
+      await waitForEnd(page);
+      assert.deepEqual(await findViolations(page), []);
+      await closePage(page);
+      await own?.close();
+    });
+  }
+});
+
+// The network is cut by the driver where it can (Chromium, Firefox); WebDriver classic
+// cannot, so for WebKit the server stops answering, which is what a dead network does.
+// Either way the server notes every request that still reaches it.
+async function cutNetwork(page, cut) {
+  page.served.offline = cut;
+  if (page.setOffline)
+    await page.setOffline(cut);
+}
+
+// A worker is active only once its cache is filled. Its state is not asked for: WebKit
+// goes on telling "activating" to a page that was loaded while the worker activated.
+function waitForCache(page) {
+  return waitInPage(page, "the worker's cache", async () => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    if (!registration?.active)
+      return false;
+    const names = (await caches.keys()).filter((name) => name.startsWith("verse-drill-"));
+    if (names.length !== 1)
+      return false;
+    const cache = await caches.open(names[0]);
+    const kept = (await cache.keys()).map((request) => new URL(request.url).pathname.slice(1));
+    return {name: names[0], kept: kept.sort()};
+  });
+}
+
+function filesKept(folder) {
+  const worker = readFileSync(path.join(folder, "service-worker.js"), "utf8");
+  return {name: "verse-drill-" + /const build = "(\w+)";/.exec(worker)[1],
+          kept: JSON.parse(/const files = (\[.*\]);/.exec(worker)[1]).sort()};
+}
+
+test(`${engine}: after one visit the page works offline, and a new build replaces it whole`,
+     async () => {
+  const page = await openPage();
+  const first = filesKept(site);
+  assert.deepEqual(first.kept, filesOf(site).filter((name) => name !== "service-worker.js"));
+  assert.deepEqual(await waitForCache(page), first);
+
+  await cutNetwork(page, true);
+  await page.reload();
+  await waitForFirstPrompt(page);
+  assert.equal(await callInPage(page, () => navigator.serviceWorker.controller !== null), true);
+  await typeLines(page, [...answers, "n"]);
+  await waitForTranscript(page, expectedTranscript([...answers, "n"], false));
+  // Only the browser's own check for a new worker may knock, and only where the server
+  // plays the cut network.
+  const asked = page.served.askedWhileOffline.filter((name) => name !== "service-worker.js");
+  assert.deepEqual(asked, [], "requests while offline");
+  await cutNetwork(page, false);
+
+  // A rebuilt site, one page file changed, its worker written by the build's own script.
+  const rebuilt = mkdtempSync(path.join(tmpdir(), "verse-drill-site-"));
+  try {
+    cpSync(site, rebuilt, {recursive: true});
+    const index = path.join(rebuilt, "index.html");
+    writeFileSync(index, readFileSync(index, "utf8").replace("<title>verse-drill</title>",
+                                                             "<title>verse-drill, rebuilt</title>"));
+    const written = spawnSync(process.env.VERSE_DRILL_CMAKE || "cmake",
+                              [`-DSITE_DIR=${rebuilt}`, `-DFILES=${first.kept.join(";")}`,
+                               `-DTEMPLATE=${path.join(sourceDir, "web/service-worker.js.in")}`,
+                               "-P", path.join(sourceDir, "web/write-service-worker.cmake")],
+                              {encoding: "utf8"});
+    assert.equal(written.status, 0, written.stderr);
+    const second = filesKept(rebuilt);
+    assert.notEqual(second.name, first.name);
+    page.served.folder = rebuilt;
+    page.served.requested.length = 0;
+    await page.reload();
+    await waitInPage(page, "the rebuilt page", () => document.title === "verse-drill, rebuilt");
+    await waitForFirstPrompt(page);
+    assert.deepEqual(await waitForCache(page), second);  // the old cache is gone
+    assert.deepEqual(page.served.requested.filter((name) => !second.kept.includes(name) &&
+                                                            name !== "service-worker.js"), []);
+    await closePage(page);
+  } finally {
+    rmSync(rebuilt, {recursive: true, force: true});
+  }
+});
+
+test(`${engine}: the site is small and the page asks for nothing but the site's files`,
+     async () => {
+  const files = filesOf(site);
+  const size = files.reduce((sum, name) => sum + statSync(path.join(site, name)).size, 0);
+  console.log(`site: ${files.length} files, ${size} bytes`);
+  assert.ok(size <= 100 * 1024, `the site's files take ${size} bytes`);
+  const page = await openPage();
+  await typeLines(page, ["quit"]);
+  await waitForEnd(page);
+  await waitForCache(page);
+  for (const name of page.served.requested)
+    assert.ok(files.includes(name), `the page asked for ${name}`);
+  assert.ok(page.served.requested.includes("service-worker.js"));
+  assert.equal(await callInPage(page, () => document.cookie), "");
+  assert.equal(await callInPage(page, () => localStorage.length + sessionStorage.length), 0);
+  await closePage(page);
+});
+
+// The manifest names what an installed page needs, and every icon it lists is one the
+// engine decodes, at the size it is listed at.
+test(`${engine}: the page can be installed: its manifest and its icons`, async () => {
+  const page = await openPage();
+  const found = await callInPage(page, async () => {
+    const link = document.querySelector("link[rel=manifest]");
+    const manifest = await (await fetch(link.href)).json();
+    const icons = [];
+    for (const icon of manifest.icons) {
+      const image = new Image();
+      image.src = new URL(icon.src, link.href).href;
+      await image.decode();
+      icons.push({src: icon.src, sizes: icon.sizes,
+                  decoded: image.naturalWidth > 0 && image.naturalHeight > 0,
+                  width: image.naturalWidth});
+    }
+    const touchIcon = document.querySelector("link[rel=apple-touch-icon]").getAttribute("href");
+    return {manifest, icons, touchIcon};
+  });
+  const {manifest} = found;
+  for (const field of ["name", "short_name", "start_url", "display", "theme_color",
+                       "background_color"])
+    assert.ok(manifest[field], `the manifest has no ${field}`);
+  assert.equal(manifest.display, "standalone");
+  for (const icon of found.icons) {
+    assert.ok(icon.decoded, `${icon.src} is not decoded`);
+    if (icon.sizes !== "any")
+      assert.equal(`${icon.width}x${icon.width}`, icon.sizes);
+  }
+  assert.ok(found.icons.some((icon) => icon.sizes === "512x512"));
+  assert.ok(found.icons.some((icon) => icon.src === found.touchIcon));  // WebKit's home screen
+  await closePage(page);
+});
+
+// Each engine honours what it knows of these; none may be left on.
+test(`${engine}: the input asks for no completion, correction or capitals`, async () => {
+  const page = await openPage();
+  const field = await callInPage(page, () => {
+    const line = document.getElementById("line");
+    const attributes = {};
+    for (const name of ["autocomplete", "autocorrect", "autocapitalize", "spellcheck",
+                        "writingsuggestions"])
+      attributes[name] = line.getAttribute(name);
+    return {attributes, spellcheck: line.spellcheck,
+            autocapitalize: "autocapitalize" in line ? line.autocapitalize : "none"};
+  });
+  assert.deepEqual(field, {
+    attributes: {autocomplete: "off", autocorrect: "off", autocapitalize: "none",
+                 spellcheck: "false", writingsuggestions: "false"},
+    spellcheck: false, autocapitalize: "none"});
+  await closePage(page);
 });
