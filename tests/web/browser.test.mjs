@@ -558,6 +558,8 @@ test(`${engine}: after one visit the page works offline, and a new build replace
                                                             name !== "service-worker.js"), []);
     await closePage(page);
   } finally {
+    // A request still on its way (WebKit's check for a new worker) finds the first site.
+    page.served.folder = site;
     rmSync(rebuilt, {recursive: true, force: true});
   }
 });
