@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 
 #include "text/character_width.h"
 
@@ -750,11 +749,12 @@ const SequenceBinding SequenceBindings[] = {
     {'[', '~', 3, DeleteCharacterUnderCursor, DeleteCharacterUnderCursor},
 };
 
-static EditorAction FindKeyAction(const KeyBinding *bindings, size_t count, unsigned char key)
+template <size_t Count>
+static EditorAction FindKeyAction(const KeyBinding (&bindings)[Count], unsigned char key)
 {
-    for (size_t i = 0; i < count; ++i)
-        if (bindings[i].key == key)
-            return bindings[i].action;
+    for (const KeyBinding &binding : bindings)
+        if (binding.key == key)
+            return binding.action;
     return nullptr;
 }
 
@@ -826,7 +826,7 @@ static bool TakeEscapedKey(LineEditor *editor, unsigned char key)
             editor->altBytesLeft = LengthAfterLead(key) - 1;
             editor->keyState = editor->altBytesLeft > 0 ? InAltCharacter : PlainKeys;
         } else {
-            EditorAction action = FindKeyAction(AltKeyBindings, std::size(AltKeyBindings), key);
+            EditorAction action = FindKeyAction(AltKeyBindings, key);
             if (action != nullptr)
                 action(editor);
         }
@@ -865,7 +865,7 @@ EditorKeyResult EditLineWithKey(LineEditor *editor, unsigned char key)
         return EditorWantsMore;
     }
     if (IsControlByte(key)) {
-        EditorAction action = FindKeyAction(ControlKeyBindings, std::size(ControlKeyBindings), key);
+        EditorAction action = FindKeyAction(ControlKeyBindings, key);
         if (action != nullptr)
             return action(editor);
     }
