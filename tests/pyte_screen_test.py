@@ -39,9 +39,11 @@ def set_size(fd, columns, rows=24):
 
 
 def start(program, columns):
-    """The program on a new terminal of the given width, as the session's leader."""
+    """The program on a new terminal of the given width, as the session's leader; with
+    the terminal's modes as they were before it started."""
     master, slave = pty.openpty()
     set_size(slave, columns)
+    modes = termios.tcgetattr(slave)
     pid = os.fork()
     if pid == 0:
         try:
@@ -54,15 +56,14 @@ def start(program, columns):
             os.dup2(slave, fd)
         os.execv(program, [program])
     os.close(slave)
-    return pid, master
+    return pid, master, modes
 
 
 class Terminal:
     def __init__(self, program, columns):
         self.screen = pyte.Screen(columns, 24)
         self.stream = pyte.ByteStream(self.screen)
-        self.pid, self.master = start(program, columns)
-        self.modes = termios.tcgetattr(self.master)
+        self.pid, self.master, self.modes = start(program, columns)
 
     def rows(self):
         rows = [row.rstrip() for row in self.screen.display]
