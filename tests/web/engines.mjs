@@ -36,6 +36,22 @@ function findOnPath(variable, names) {
 
 // Each engine's page: an expression evaluated in the page (by the driver, which the
 // page's policy does not bind), keys typed into a field, a click, and the network cut.
+// Script errors, console errors and dialogs of a Playwright or Puppeteer page, which
+// report them alike.
+function collectProblems(page) {
+  const problems = [];
+  page.on("pageerror", (error) => problems.push(String(error)));
+  page.on("console", (message) => {
+    if (message.type() === "error")
+      problems.push(message.text());
+  });
+  page.on("dialog", (dialog) => {
+    problems.push("a dialog opened: " + dialog.message());
+    dialog.dismiss();
+  });
+  return problems;
+}
+
 async function launchChromium() {
   const {chromium} = requirePackage("playwright-core");
   const browser = await chromium.launch({
@@ -48,16 +64,7 @@ async function launchChromium() {
       const context = await browser.newContext(
           {viewport: {width, height}, colorScheme: dark ? "dark" : "light"});
       const page = await context.newPage();
-      const problems = [];
-      page.on("pageerror", (error) => problems.push(String(error)));
-      page.on("console", (message) => {
-        if (message.type() === "error")
-          problems.push(message.text());
-      });
-      page.on("dialog", (dialog) => {
-        problems.push("a dialog opened: " + dialog.message());
-        dialog.dismiss();
-      });
+      const problems = collectProblems(page);
       return {
         problems,
         goto: (url) => page.goto(url),
@@ -92,16 +99,7 @@ async function launchFirefox({dark = false} = {}) {
       const context = await browser.createBrowserContext();
       const page = await context.newPage();
       await page.setViewport({width, height});
-      const problems = [];
-      page.on("pageerror", (error) => problems.push(String(error)));
-      page.on("console", (message) => {
-        if (message.type() === "error")
-          problems.push(message.text());
-      });
-      page.on("dialog", (dialog) => {
-        problems.push("a dialog opened: " + dialog.message());
-        dialog.dismiss();
-      });
+      const problems = collectProblems(page);
       return {
         problems,
         goto: (url) => page.goto(url),
