@@ -67,6 +67,13 @@ static bool IsControlByte(unsigned char byte)
     return byte < 0x20 || byte == 0x7f;
 }
 
+// A control character, tab included: drawn in a way of its own, not as the bytes typed.
+static bool IsControlUnit(Unit unit)
+{
+    return unit.valid && unit.codePoint < 0x80 &&
+           IsControlByte(static_cast<unsigned char>(unit.codePoint));
+}
+
 static Unit UnitAt(const char *bytes, size_t count)
 {
     Unit unit{0, true, 0};
@@ -144,7 +151,7 @@ static size_t UnitColumns(const LineEditor *editor, Unit unit, size_t place)
 {
     if (unit.valid && unit.codePoint == '\t')
         return 8 - place % editor->columns % 8;
-    if (unit.valid && unit.codePoint < 0x80 && IsControlByte(unit.codePoint))
+    if (IsControlUnit(unit))
         return 2;
     if (!unit.valid)
         return 1;
@@ -205,7 +212,7 @@ static size_t PlaceAfterText(const LineEditor *editor, const char *text, size_t 
         if (unit.valid && unit.codePoint == '\t') {
             size_t stop = (place % columns / 8 + 1) * 8;
             place += (stop < columns - 1 ? stop : columns - 1) - place % columns;
-        } else if (!unit.valid || !IsControlByte(unit.codePoint)) {
+        } else if (!IsControlUnit(unit)) {
             place = PlaceAfterUnit(editor, unit, place);
         }
     }
@@ -218,6 +225,13 @@ static size_t RowsOfText(const LineEditor *editor, const char *text, size_t coun
     return place == 0 ? 1 : (place - 1) / editor->columns + 1;
 }
 
+// The row of places the input's last character ends on (the prompt's row when there is none).
+static size_t LastInputRow(LineEditor *editor)
+{
+    size_t end = PlaceAfter(editor, editor->length);
+    return end > editor->promptColumns ? (end - 1) / editor->columns : 0;
+}
+
 static void MeasurePrompt(LineEditor *editor)
 {
     size_t place = PlaceAfterText(editor, editor->promptText, strlen(editor->promptText));
@@ -227,7 +241,22 @@ static void MeasurePrompt(LineEditor *editor)
     editor->knownPlace = editor->promptColumns;
 }
 
+// A size of 0 is the usual 80 by 24.
+static void SetScreenSize(LineEditor *editor, size_t columns, size_t rows)
+{
+    editor->columns = columns > 0 ? columns : 80;
+    editor->rows = rows > 0 ? rows : 24;
+    MeasurePrompt(editor);
+}
+
 /* The terminal's cursor ------------------------------------------------------------------ */
+
+// The terminal's cursor just after the prompt, which the program has written.
+static void NoteCursorAfterPrompt(LineEditor *editor)
+{
+    editor->shownPlace = editor->promptColumns;
+    editor->wrapPending = editor->promptColumns == editor->columns;
+}
 
 static size_t ShownRow(const LineEditor *editor)
 {
@@ -278,7 +307,7 @@ static size_t DrawUnit(LineEditor *editor, size_t index)
 {
     Unit unit = LineUnitAt(editor, index);
     size_t after = PlaceAfterUnit(editor, unit, editor->shownPlace);
-    bool control = unit.valid && unit.codePoint < 0x80 && IsControlByte(unit.codePoint);
+    bool control = IsControlUnit(unit);
     char shown[2] = {'^', static_cast<char>(unit.codePoint ^ 0x40)};
     if (control && unit.codePoint == '\t')
         Put(editor, "        ", after - editor->shownPlace);
@@ -358,6 +387,15 @@ static void RedrawLine(LineEditor *editor)
         PlaceCursor(editor);
 }
 
+// The start of the line of earlier output that ends at the newline before end.
+static const char *StartOfLineBefore(const LineEditor *editor, const char *end)
+{
+    const char *start = end - 1;
+    while (start > editor->earlierOutput && start[-1] != '\n')
+        --start;
+    return start;
+}
+
 // Draws, at the screen's top, as many of the last lines before the prompt as fit in rows
 // (at most wanted of them), each wrapped as the terminal wraps it.
 static void DrawEarlierLines(LineEditor *editor, size_t rows, size_t wanted)
@@ -365,9 +403,7 @@ static void DrawEarlierLines(LineEditor *editor, size_t rows, size_t wanted)
     const char *first = editor->promptText;
     size_t used = 0;
     for (size_t taken = 0; taken < wanted && first > editor->earlierOutput; ++taken) {
-        const char *start = first - 1;
-        while (start > editor->earlierOutput && start[-1] != '\n')
-            --start;
+        const char *start = StartOfLineBefore(editor, first);
         size_t lineRows = RowsOfText(editor, start, static_cast<size_t>(first - 1 - start));
         if (used + lineRows > rows)
             break;
@@ -401,8 +437,7 @@ static const char *PromptLastRow(const LineEditor *editor)
 
 static bool IsShownWithCaret(Unit unit)
 {
-    return unit.valid && unit.codePoint != '\t' && unit.codePoint < 0x80 &&
-           IsControlByte(static_cast<unsigned char>(unit.codePoint));
+    return IsControlUnit(unit) && unit.codePoint != '\t';
 }
 
 // Draws one half of a control character whose other half is off the screen, or a blank of
@@ -456,8 +491,7 @@ static bool DrawInputRows(LineEditor *editor, size_t top)
 // the prompt is then drawn only if its last row is among them, and no earlier line.
 static void DrawWholeScreen(LineEditor *editor, size_t earlierLinesWanted)
 {
-    size_t columns = editor->columns, end = PlaceAfter(editor, editor->length);
-    size_t lastRow = end > editor->promptColumns ? (end - 1) / columns : 0;
+    size_t columns = editor->columns, lastRow = LastInputRow(editor);
     size_t cursorRow = lastRow;
     if (editor->cursor < editor->length)
         cursorRow = CursorPlace(editor) / columns;
@@ -479,10 +513,8 @@ static void DrawWholeScreen(LineEditor *editor, size_t earlierLinesWanted)
         if (top == 0)
             PutText(editor, PromptLastRow(editor));
     }
-    if (top == 0) {
-        editor->shownPlace = editor->promptColumns;
-        editor->wrapPending = editor->promptColumns == columns;
-    }
+    if (top == 0)
+        NoteCursorAfterPrompt(editor);
     editor->topRow = top;
     editor->undrawnRow = SIZE_MAX;
     if (!DrawInputRows(editor, top))
@@ -670,8 +702,7 @@ static EditorKeyResult RedrawScreen(LineEditor *editor)
 
 static EditorKeyResult EndLine(LineEditor *editor)
 {
-    size_t end = PlaceAfter(editor, editor->length);
-    size_t lastRow = (end > editor->promptColumns ? end - 1 : 0) / editor->columns;
+    size_t lastRow = LastInputRow(editor);
     if (!CanReachRow(editor, lastRow)) {
         editor->cursor = editor->length;
         DrawWholeScreen(editor, SIZE_MAX);
@@ -897,20 +928,15 @@ void StartLineEditor(LineEditor *editor, char *line, size_t capacity, const char
     editor->earlierOutput = earlierOutput;
     const char *lastNewline = strrchr(earlierOutput, '\n');
     editor->promptText = lastNewline != nullptr ? lastNewline + 1 : earlierOutput;
-    editor->columns = columns > 0 ? columns : 80;
-    editor->rows = rows > 0 ? rows : 24;
-    MeasurePrompt(editor);
-    editor->shownPlace = editor->promptColumns;
-    editor->wrapPending = editor->promptColumns == editor->columns;
+    SetScreenSize(editor, columns, rows);
+    NoteCursorAfterPrompt(editor);
     editor->undrawnRow = SIZE_MAX;
     editor->sendScreen = sendScreen;
 }
 
 void ResizeLineEditor(LineEditor *editor, size_t columns, size_t rows)
 {
-    editor->columns = columns > 0 ? columns : 80;
-    editor->rows = rows > 0 ? rows : 24;
-    MeasurePrompt(editor);
+    SetScreenSize(editor, columns, rows);
     DrawWholeScreen(editor, SIZE_MAX);
     SendLineEditorScreen(editor);
 }
@@ -921,9 +947,7 @@ static const char *LineAbove(const LineEditor *editor, size_t *length)
     *length = 0;
     if (editor->promptText == editor->earlierOutput)
         return editor->promptText;
-    const char *start = editor->promptText - 1;
-    while (start > editor->earlierOutput && start[-1] != '\n')
-        --start;
+    const char *start = StartOfLineBefore(editor, editor->promptText);
     *length = static_cast<size_t>(editor->promptText - 1 - start);
     return start;
 }
@@ -944,8 +968,7 @@ void ShowLineAfresh(LineEditor *editor, bool clearScreen)
         PutText(editor, "\r\n");
     }
     PutText(editor, editor->promptText);
-    editor->shownPlace = editor->promptColumns;
-    editor->wrapPending = editor->promptColumns == editor->columns;
+    NoteCursorAfterPrompt(editor);
     editor->topRow = 0;
     editor->undrawnRow = SIZE_MAX;
     RedrawLine(editor);

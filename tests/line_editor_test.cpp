@@ -469,6 +469,13 @@ TEST(LineEditor, AResizeDrawsTheScreenFromWhatTheProgramWrote)
     }
     Shown cleared = EditOnScreen({Keys("ab\x0c")}, 20, 6);
     EXPECT_EQ(cleared.screen, "Type it.\nab\n") << "Ctrl-L after an empty prompt";
+    // U+0100 is a letter, though its low byte is that of a control character: twelve of
+    // them take two rows of ten, more than the one row left above the prompt.
+    std::string letters;
+    for (int i = 0; i < 12; ++i)
+        letters += "\xc4\x80";
+    Shown tight = EditOnScreen({Keys("ab"), Resize(10, 2)}, 20, 6, letters + "\n? ");
+    EXPECT_EQ(tight.screen, "? ab\n") << "an earlier line of letters beyond ASCII";
 }
 
 }  // namespace
