@@ -55,19 +55,22 @@ int FetchNextCharacter(InputStream *input)
     return static_cast<unsigned char>(input->buffer[0]);
 }
 
-// Hands bytes to the file, all of them or until the first failure.
-static bool SendBytes(OutputStream *output, const char *bytes, size_t count)
+int WriteAllToFile(int fileDescriptor, const char *bytes, size_t count)
 {
     while (count > 0) {
-        long written = WriteToFile(output->fileDescriptor, bytes, count);
-        if (written < 0) {
-            output->error = errno != 0 ? errno : EIO;
-            return false;
-        }
+        long written = WriteToFile(fileDescriptor, bytes, count);
+        if (written < 0)
+            return errno != 0 ? errno : EIO;
         bytes += written;
         count -= static_cast<size_t>(written);
     }
-    return true;
+    return 0;
+}
+
+static bool SendBytes(OutputStream *output, const char *bytes, size_t count)
+{
+    output->error = WriteAllToFile(output->fileDescriptor, bytes, count);
+    return output->error == 0;
 }
 
 bool FlushOutput(OutputStream *output)

@@ -67,6 +67,10 @@ inline int TakeNextCharacter(InputStream *input)
     return FetchNextCharacter(input);
 }
 
+// Hands bytes to the file, all of them or until the first failure; returns 0, or the
+// failure's errno.
+int WriteAllToFile(int fileDescriptor, const char *bytes, size_t count);
+
 void WriteBytes(OutputStream *output, const char *bytes, size_t count);
 void WriteText(OutputStream *output, const char *text);
 

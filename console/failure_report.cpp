@@ -1,8 +1,9 @@
 // Reports of failures of the system, on standard error: one line, written at once.
 #include <cstring>
 
-#include "platform/platform.h"
 #include "console/console.h"
+#include "console/console_stream.h"
+#include "platform/platform.h"
 
 void ReportFailure(const char *message, int error)
 {
@@ -15,11 +16,6 @@ void ReportFailure(const char *message, int error)
         for (; *part != '\0' && length < sizeof line; ++part)
             line[length++] = *part;
     if (line[length - 1] != '\n')
-        line[length - 1] = '\n';  // a cut line still ends as a line
-    for (size_t sent = 0; sent < length;) {
-        long written = WriteToFile(StandardError, line + sent, length - sent);
-        if (written < 0)
-            return;  // nowhere left to tell it
-        sent += static_cast<size_t>(written);
-    }
+        line[length - 1] = '\n';                  // a cut line still ends as a line
+    WriteAllToFile(StandardError, line, length);  // a failure here has nowhere to be told
 }

@@ -16,15 +16,10 @@ static size_t PendingNext, PendingEnd;
 // How long the rest of an escape sequence may take to arrive before its Esc counts alone.
 constexpr int EscapeSequenceMilliseconds = 50;
 
+// A failure is told by the next write of the drill's own output.
 static void SendToTerminal(const char *bytes, size_t count)
 {
-    while (count > 0) {
-        long written = WriteToFile(StandardOutput, bytes, count);
-        if (written < 0)
-            return;  // the next write of the drill's own output tells the failure
-        bytes += written;
-        count -= static_cast<size_t>(written);
-    }
+    WriteAllToFile(StandardOutput, bytes, count);
 }
 
 static void StartEditing(LineEditor *editor, char *line, size_t capacity)
