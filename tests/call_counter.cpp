@@ -38,16 +38,24 @@ bool StartCountingCalls(CallCounting *counting)
 
 CountedCalls StopCountingCalls(CallCounting *counting)
 {
+    CountedCalls counted;
+    if (counting->folder.empty())
+        return counted;
     unsetenv("LD_PRELOAD");
     unsetenv("VERSE_DRILL_WRITE_COUNT");
     if (counting->hadLibraryPath)
         setenv("LD_LIBRARY_PATH", counting->savedLibraryPath.c_str(), 1);
     else
         unsetenv("LD_LIBRARY_PATH");
-    CountedCalls counted;
     std::ifstream(counting->folder + "/count") >> counted.writes >> counted.modeChanges;
     for (const std::string &file : {std::string("/") + CounterName, std::string("/count")})
         remove((counting->folder + file).c_str());
     rmdir(counting->folder.c_str());
+    counting->folder.clear();
     return counted;
+}
+
+CallCounting::~CallCounting()
+{
+    StopCountingCalls(this);
 }

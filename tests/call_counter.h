@@ -5,9 +5,10 @@
 #include <string>
 
 struct CallCounting {
-    std::string folder;  // where the counter and its count are
+    std::string folder;  // where the counter and its count are; empty once stopped
     std::string savedLibraryPath;
     bool hadLibraryPath = false;
+    ~CallCounting();  // stops the counting a failed test left on
 };
 
 struct CountedCalls {
@@ -19,5 +20,6 @@ struct CountedCalls {
 // this build has no counter.
 bool StartCountingCalls(CallCounting *counting);
 
-// Ends the preloading; returns what the last program to end counted.
+// Ends the preloading; returns what the last program to end counted (-1 each, once
+// stopped already).
 CountedCalls StopCountingCalls(CallCounting *counting);

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <poll.h>
 #include <string>
 #include <vector>
 
