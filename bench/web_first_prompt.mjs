@@ -2,44 +2,21 @@
 // start of the page's load to its first prompt on the screen (the page's "first prompt"
 // mark), on a first visit and on a later one that the offline worker serves.
 //   node web_first_prompt.mjs VISITS ENGINE...   (VERSE_DRILL_SITE, VERSE_DRILL_TEST_PACKAGES)
-import {readFileSync, readdirSync, statSync} from "node:fs";
-import {createServer} from "node:http";
+import {readFileSync} from "node:fs";
 import path from "node:path";
 import {gzipSync} from "node:zlib";
 import {launchEngine, waitInPage} from "../tests/web/engines.mjs";
+import {filesOf, serveSite} from "../tests/web/site_server.mjs";
 
 const site = process.env.VERSE_DRILL_SITE;
 const [visits, ...engineNames] = process.argv.slice(2);
-const types = {".html": "text/html", ".js": "text/javascript", ".css": "text/css",
-               ".wasm": "application/wasm", ".webmanifest": "application/manifest+json",
-               ".png": "image/png", ".svg": "image/svg+xml"};
-const files = readdirSync(site).filter((name) => statSync(path.join(site, name)).isFile());
+const files = filesOf(site);
 
 function reportSize() {
   const bytes = files.map((name) => readFileSync(path.join(site, name)));
   const size = bytes.reduce((sum, file) => sum + file.length, 0);
   const compressed = bytes.reduce((sum, file) => sum + gzipSync(file, {level: 9}).length, 0);
   console.log(`site: ${files.length} files, ${size} bytes (${compressed} bytes gzipped file by file)`);
-}
-
-// Each visit on an origin of its own, so that the first is a first visit.
-async function serve() {
-  const server = createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, "http://x").pathname).slice(1) ||
-                 "index.html";
-    if (!files.includes(name)) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, {"Content-Type": types[path.extname(name)] ?? "text/plain"});
-    response.end(readFileSync(path.join(site, name)));
-  });
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  return {base: `http://127.0.0.1:${server.address().port}/`,
-          close: () => new Promise((resolve) => {
-            server.closeAllConnections();
-            server.close(resolve);
-          })};
 }
 
 function timeOfFirstPrompt(page) {
@@ -58,7 +35,7 @@ async function measure(engine) {
   const first = [], later = [];
   try {
     for (let visit = 0; visit < Number(visits); ++visit) {
-      const served = await serve();
+      const served = await serveSite(site);  // an origin of its own: a first visit
       const page = await browser.newPage();
       await page.goto(served.base);
       first.push(await timeOfFirstPrompt(page));

@@ -7,12 +7,12 @@
 import {test, before, after} from "node:test";
 import assert from "node:assert/strict";
 import {spawnSync} from "node:child_process";
-import {cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync} from "node:fs";
-import {createServer} from "node:http";
+import {cpSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync} from "node:fs";
 import {tmpdir} from "node:os";
 import path from "node:path";
 import {fileURLToPath} from "node:url";
 import {callInPage, launchEngine, resolvePackage, waitInPage} from "./engines.mjs";
+import {filesOf, serveSite} from "./site_server.mjs";
 
 const engine = process.env.VERSE_DRILL_ENGINE || "chromium";
 const program = process.env.VERSE_DRILL_PROGRAM;
@@ -60,44 +60,6 @@ function learnAnswers() {
   return answers;
 }
 
-const types = {".html": "text/html", ".js": "text/javascript", ".css": "text/css",
-               ".wasm": "application/wasm", ".webmanifest": "application/manifest+json",
-               ".png": "image/png", ".svg": "image/svg+xml"};
-
-function filesOf(folder) {
-  return readdirSync(folder).filter((name) => statSync(path.join(folder, name)).isFile());
-}
-
-// A server of the site on an origin of its own, so that no page meets another's worker or
-// cache. It can serve another build, leave files out, or play a cut network: then it
-// answers nothing and notes what was asked of it.
-async function serveSite({omit = []} = {}) {
-  const served = {folder: site, offline: false, requested: [], askedWhileOffline: []};
-  const server = createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, "http://x").pathname).slice(1) ||
-                 "index.html";
-    if (served.offline) {
-      served.askedWhileOffline.push(name);
-      request.socket.destroy();
-      return;
-    }
-    served.requested.push(name);
-    if (omit.includes(name) || !filesOf(served.folder).includes(name)) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, {"Content-Type": types[path.extname(name)] ?? "text/plain"});
-    response.end(readFileSync(path.join(served.folder, name)));
-  });
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  served.base = `http://127.0.0.1:${server.address().port}/`;
-  served.close = () => {
-    server.closeAllConnections();
-    return new Promise((resolve) => server.close(resolve));
-  };
-  return served;
-}
-
 let browser, answers, firstPrompt;
 const opened = [];  // what a failing test leaves open is closed after all
 
@@ -116,7 +78,7 @@ after(async () => {
 // Opens the site (or the given server's) in a fresh page, its program waiting for a line.
 async function openPage(options = {}, served = null) {
   if (served === null) {
-    served = await serveSite();
+    served = await serveSite(site);
     opened.push(served);
   }
   const page = await browser.newPage(options);
@@ -299,7 +261,7 @@ test(`${engine}: a program that cannot be loaded is told, and the input is off`,
   ];
   for (const row of rows) {
     await t.test(row.what, async () => {
-      const served = await serveSite({omit: row.omit});
+      const served = await serveSite(site, {omit: row.omit});
       opened.push(served);
       const page = await browser.newPage();
       opened.push(page);
@@ -466,7 +428,7 @@ test(`${engine}: axe finds no violation, in the light scheme and the dark`, asyn
       const own = engine === "firefox" && dark ? await launchEngine(engine, {dark}) : null;
       if (own)
         opened.push(own);
-      const served = await serveSite();
+      const served = await serveSite(site);
       opened.push(served);
       const page = await (own ?? browser).newPage({width: 360, height: 640, dark});
       opened.push(page);

@@ -36,9 +36,9 @@ function findOnPath(variable, names) {
 
 // Each engine's page: an expression evaluated in the page (by the driver, which the
 // page's policy does not bind), keys typed into a field, a click, and the network cut.
-// Script errors, console errors and dialogs of a Playwright or Puppeteer page, which
-// report them alike.
-function collectProblems(page) {
+// What Playwright's and Puppeteer's pages do alike: script errors, console errors and
+// dialogs gathered as problems, and the steps both drivers take the same way.
+function pageSteps(page) {
   const problems = [];
   page.on("pageerror", (error) => problems.push(String(error)));
   page.on("console", (message) => {
@@ -49,7 +49,17 @@ function collectProblems(page) {
     problems.push("a dialog opened: " + dialog.message());
     dialog.dismiss();
   });
-  return problems;
+  return {
+    problems,
+    goto: (url) => page.goto(url),
+    reload: () => page.reload(),
+    evaluate: (expression) => page.evaluate(expression),
+    type: async (selector, text) => {
+      await page.focus(selector);
+      await page.keyboard.type(text);
+    },
+    click: (selector) => page.click(selector),
+  };
 }
 
 async function launchChromium() {
@@ -64,19 +74,10 @@ async function launchChromium() {
       const context = await browser.newContext(
           {viewport: {width, height}, colorScheme: dark ? "dark" : "light"});
       const page = await context.newPage();
-      const problems = collectProblems(page);
       return {
-        problems,
-        goto: (url) => page.goto(url),
-        reload: () => page.reload(),
-        evaluate: (expression) => page.evaluate(expression),
-        type: async (selector, text) => {
-          await page.focus(selector);
-          await page.keyboard.type(text);
-        },
+        ...pageSteps(page),
         press: (selector, key) => page.press(selector, key),
         pressWithControl: (selector, key) => page.press(selector, `Control+${key}`),
-        click: (selector) => page.click(selector),
         setOffline: (offline) => context.setOffline(offline),
         close: () => context.close(),
       };
@@ -99,16 +100,8 @@ async function launchFirefox({dark = false} = {}) {
       const context = await browser.createBrowserContext();
       const page = await context.newPage();
       await page.setViewport({width, height});
-      const problems = collectProblems(page);
       return {
-        problems,
-        goto: (url) => page.goto(url),
-        reload: () => page.reload(),
-        evaluate: (expression) => page.evaluate(expression),
-        type: async (selector, text) => {
-          await page.focus(selector);
-          await page.keyboard.type(text);
-        },
+        ...pageSteps(page),
         press: async (selector, key) => {
           await page.focus(selector);
           await page.keyboard.press(key);
@@ -119,7 +112,6 @@ async function launchFirefox({dark = false} = {}) {
           await page.keyboard.press(key);
           await page.keyboard.up("Control");
         },
-        click: (selector) => page.click(selector),
         setOffline: (offline) => page.setOfflineMode(offline),
         close: () => context.close(),
       };
