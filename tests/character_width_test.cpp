@@ -82,7 +82,8 @@ struct WidthDifference {
 const WidthDifference WidthDifferences[] = {
     {0x01, 0x1F, -1, 1, "C0 controls: the editor draws each as ^ and a letter itself"},
     {0x7F, 0x7F, -1, 1, "DEL: the editor draws it as ^?"},
-    {0x80, 0x9F, -1, 1, "C1 controls: one column, a character of its own to step over"},
+    {0x80, 0x9F, -1, 1,
+     "C1 controls: tmux drops them; one column keeps each a character of its own"},
     {0x2028, 0x2029, -1, 1, "line and paragraph separators: terminals break no line at them"},
     {0xD800, 0xDFFF, -1, 1, "surrogates: never decoded from UTF-8"},
     {0, 0x10FFFF, -1, 1,
@@ -112,7 +113,7 @@ TEST(CharacterWidth, EveryCodePointTakesTheColumnsWcwidthGivesItSaveTheListedDif
 {
 #ifndef __GLIBC__
     GTEST_SKIP() << "the table follows the GNU C library's wcwidth, which this system lacks";
-#else
+#endif
     std::string before = setlocale(LC_CTYPE, nullptr);
     if (setlocale(LC_CTYPE, "C.UTF-8") == nullptr)
         GTEST_SKIP() << "no C.UTF-8 locale here to compare the table with";
@@ -151,7 +152,6 @@ TEST(CharacterWidth, EveryCodePointTakesTheColumnsWcwidthGivesItSaveTheListedDif
         << "is newer than they are)";
     for (size_t i = 0; i < std::size(WidthDifferences); ++i)
         EXPECT_TRUE(used[i]) << "no code point needs the difference " << WidthDifferences[i].reason;
-#endif
 }
 
 }  // namespace

@@ -12,10 +12,9 @@ struct CodePointRange {
 // 14), written by write_width_tables.py. Every code point in neither takes one column,
 // those wcwidth gives no width (-1) included:
 // - C0 controls and DEL: the line editor draws them as ^ and a letter, asking nothing here.
-// - C1 controls, unassigned code points and noncharacters: terminals differ (tmux drops
-//   them, terminals with tables of their own show one column), so each stays a character
-//   of its own that the cursor steps over, as every character this C library had no width
-//   for.
+// - C1 controls, U+2028 and U+2029, unassigned code points and noncharacters: terminals
+//   differ (tmux drops them, terminals with tables of their own show an unassigned one in
+//   one column), so each stays a character of its own that the cursor steps over.
 // - Surrogates never decode from UTF-8, so they never come here.
 constexpr CodePointRange ZeroWidthRanges[] = {
     {0x0000, 0x0000},   {0x0300, 0x036F},   {0x0483, 0x0489},   {0x0591, 0x05BD},
