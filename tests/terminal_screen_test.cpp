@@ -123,6 +123,13 @@ const ScreenCase ScreenCases[] = {
          "wrong\n" + Wrong(2, 0) + Prompt(2) + "quit\n",
      80,
      0},
+    // As text copied from a web page brings it: a bidirectional isolate, which takes no column.
+    {"Home and End over a character of no width leave the line as typed",
+     {Await(Prompt(0)), Type("x\u2066yyyyyEND"), Press({"Home", "End"}), Type("Z"),
+      Press({"Enter"}), Await(Wrong(0, 0) + Prompt(0)), Type("quit\n")},
+     Opening() + Prompt(0) + "x\u2066yyyyyENDZ\n" + Wrong(0, 0) + Prompt(0) + "quit\n",
+     80,
+     0},
     {"a long answer wraps and, edited on its first row, stands whole above its marker",
      {Await(Prompt(0)), Type("XX" + Row0 + Xs100), Press({"Home", "DC", "DC", "End", "Enter"}),
       Await(Wrong(0, 45) + Prompt(0)), Type("quit\n")},
