@@ -256,8 +256,8 @@ test(`${engine}: the ended page starts a new run from the banner`, async () => {
 
 test(`${engine}: a program that cannot be loaded is told, and the input is off`, async (t) => {
   const rows = [
-    {what: "no program file", omit: ["verse-drill.wasm"], reason: /program file/},
-    {what: "no program script", omit: ["verse-drill.js"], reason: /script/},
+    {what: "no program file", omit: ["verse-drill.wasm"], reason: /answered 404 for verse-drill\.wasm/},
+    {what: "no program script", omit: ["verse-drill.js"], reason: /answered 404 for verse-drill\.js/},
   ];
   for (const row of rows) {
     await t.test(row.what, async () => {
@@ -456,24 +456,26 @@ async function cutNetwork(page, cut) {
 
 // A worker is active only once its cache is filled. Its state is not asked for: WebKit
 // goes on telling "activating" to a page that was loaded while the worker activated.
-function waitForCache(page) {
-  return waitInPage(page, "the worker's cache", async () => {
+// The caches are those of the copy of the site at scope.
+function waitForCache(page, scope = "/") {
+  return waitInPage(page, "the worker's cache", async (scope) => {
     const registration = await navigator.serviceWorker.getRegistration();
     if (!registration?.active)
       return false;
-    const names = (await caches.keys()).filter((name) => name.startsWith("verse-drill-"));
+    const names = (await caches.keys()).filter((name) => name.startsWith(`verse-drill ${scope} `));
     if (names.length !== 1)
       return false;
     const cache = await caches.open(names[0]);
-    const kept = (await cache.keys()).map((request) => new URL(request.url).pathname.slice(1));
+    const kept = (await cache.keys()).map((request) => new URL(request.url).pathname.slice(scope.length));
     return {name: names[0], kept: kept.sort()};
-  });
+  }, scope);
 }
 
-function filesKept(folder) {
+// The cache a build's worker fills, as the worker names it, and the files it keeps.
+function filesKept(folder, scope = "/") {
   const worker = readFileSync(path.join(folder, "service-worker.js"), "utf8");
-  return {name: "verse-drill-" + /const build = "(\w+)";/.exec(worker)[1],
-          kept: JSON.parse(/const files = (\[.*\]);/.exec(worker)[1]).sort()};
+  return {name: `verse-drill ${scope} ` + /const build = "(\w+)";/.exec(worker)[1],
+          kept: Object.keys(JSON.parse(/const digests = (\{.*\});/.exec(worker)[1])).sort()};
 }
 
 test(`${engine}: after one visit the page works offline, and a new build replaces it whole`,
