@@ -598,3 +598,294 @@ test(`${engine}: the input asks for no completion, correction or capitals`, asyn
     spellcheck: false, autocapitalize: "none"});
   await closePage(page);
 });
+
+// The site's life: its worker's states against what happens to it, deploys, two copies
+// of the site on one origin, and what the page says when it cannot load.
+
+const filterPage = {status: 200, body: "<!doctype html><title>Blocked</title><p>This site is blocked."};
+
+// The program's version, which the banner shows: what tells one build's program from another's.
+function versionOf(transcript) {
+  return /Version (\d+\.\d+)/.exec(transcript)?.[1] ?? null;
+}
+
+function writeWorker(folder) {
+  const written = spawnSync(process.env.VERSE_DRILL_CMAKE || "cmake",
+                            [`-DSITE_DIR=${folder}`, `-DFILES=${filesKept(site).kept.join(";")}`,
+                             `-DTEMPLATE=${path.join(sourceDir, "web/service-worker.js.in")}`,
+                             "-P", path.join(sourceDir, "web/write-service-worker.cmake")],
+                            {encoding: "utf8"});
+  assert.equal(written.status, 0, written.stderr);
+}
+
+// A build of the site of its own, in a folder that goes when the tests end: the page's
+// title and the program's version differ from the site's; its worker is the build's.
+function buildAnew() {
+  const folder = mkdtempSync(path.join(tmpdir(), "verse-drill-site-"));
+  opened.push({close: async () => rmSync(folder, {recursive: true, force: true})});
+  cpSync(site, folder, {recursive: true});
+  const index = path.join(folder, "index.html");
+  writeFileSync(index, readFileSync(index, "utf8").replace("<title>verse-drill</title>",
+                                                           "<title>verse-drill, new</title>"));
+  const program = path.join(folder, "verse-drill.wasm");
+  const bytes = readFileSync(program);
+  const [from, to] = [Number(versionOf(runNative(""))), 9.99].map((version) => {
+    const number = Buffer.alloc(8);
+    number.writeDoubleLE(version);
+    return number;
+  });
+  const at = bytes.indexOf(from);
+  assert.ok(at >= 0 && bytes.indexOf(from, at + 1) < 0, "the program's version is not there once");
+  to.copy(bytes, at);
+  writeFileSync(program, bytes);
+  writeWorker(folder);
+  return folder;
+}
+
+const oldBuild = {title: "verse-drill", version: null};  // its version is the native program's
+const newBuild = {title: "verse-drill, new", version: "9.99"};
+
+// The build the page shows, if it is the one wanted (or any, for want null): its title
+// and its program's, at its first prompt.
+function shownBuild(want, firstPrompt) {
+  const transcript = document.getElementById("transcript").textContent;
+  const shown = {title: document.title, version: /Version (\d+\.\d+)/.exec(transcript)?.[1] ?? null,
+                 prompted: transcript.endsWith(firstPrompt) && document.activeElement.id === "line"};
+  const wanted = want === null ||
+                 (shown.prompted && shown.title === want.title && shown.version === want.version);
+  return wanted && shown;
+}
+
+// Waits for the page of the build expected, whole. A page of one build with the other's
+// program never passes.
+async function waitForBuild(page, expected) {
+  const want = {...expected, version: expected.version ?? versionOf(runNative(""))};
+  try {
+    await waitInPage(page, "the build's page", shownBuild, want, firstPrompt);
+  } catch {
+    // Let the comparison show what is there.
+  }
+  assert.deepEqual(await callInPage(page, shownBuild, null, firstPrompt), {...want, prompted: true});
+}
+
+// Waits until the worker's filling of a cache has asked for every file and then ended,
+// well or not; the server's note of what was asked anew is cleared before.
+async function waitForInstallToEnd(page, served) {
+  await waitInPage(page, "the worker's requests", () => true);
+  const end = Date.now() + 20000;
+  while (!filesKept(site).kept.every((name) => served.askedAnew.includes(name))) {
+    assert.ok(Date.now() < end, `the worker asked only for ${served.askedAnew}`);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+  await waitInPage(page, "the end of the install", async () =>
+                   !(await navigator.serviceWorker.getRegistration())?.installing);
+  served.askedAnew.length = 0;
+}
+
+// The caches of the copy of the site at scope.
+function cachesOf(page, scope = "/") {
+  return callInPage(page, async (scope) =>
+                    (await caches.keys()).filter((name) => name.startsWith(`verse-drill ${scope} `)),
+                    scope);
+}
+
+// A page in each state of the worker: none (never visited), installing (its first visit's
+// worker waiting for the server's answer to its index.html, which release gives, or
+// another answer), active (visited, its cache filled, the page a later visit's that it
+// serves), stale (active, and the server now has a new build).
+async function enterState(state) {
+  const served = await serveSite(site);
+  opened.push(served);
+  const page = await browser.newPage();
+  opened.push(page);
+  page.served = served;
+  if (state === "none")
+    return {page, served};
+  if (state === "installing") {
+    let release;
+    const held = new Promise((resolve) => release = resolve);
+    served.hold = (name, anew) => name === "index.html" && anew ? held : null;
+    await page.goto(served.base);
+    await waitForFirstPrompt(page);
+    const end = Date.now() + 20000;
+    while (!served.askedAnew.includes("index.html")) {
+      assert.ok(Date.now() < end, "the worker asked for no index.html");
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+    served.hold = null;
+    return {page, served, release};
+  }
+  await page.goto(served.base);
+  await waitForFirstPrompt(page);
+  await waitForCache(page);
+  await page.reload();
+  await waitInPage(page, "the worker's page", () => navigator.serviceWorker.controller !== null);
+  await waitForFirstPrompt(page);
+  served.askedAnew.length = 0;
+  if (state === "stale")
+    served.folder = buildAnew();
+  return {page, served};
+}
+
+// One row a cell. A few cells are the offline test's above: none and a visit (the first
+// visit fills the cache), active and offline, stale and a visit (the new build replaces
+// the old whole). With no worker there is nothing to update, and offline no first page.
+const workerCells = [
+  {state: "none", event: "failed fetch",
+   what: "a filter's page for the program: told, nothing kept; the server fixed, it is",
+   async run({page, served}) {
+     served.answers["verse-drill.wasm"] = filterPage;
+     await page.goto(served.base);
+     const status = await waitInPage(page, "the failure's message", () =>
+         /could not be loaded:/.test(document.getElementById("status").textContent) &&
+         document.getElementById("status").textContent);
+     assert.match(status, /verse-drill\.wasm is damaged or belongs to another build/);
+     await waitForInstallToEnd(page, served);
+     assert.deepEqual(await cachesOf(page), []);
+     delete served.answers["verse-drill.wasm"];
+     await page.reload();
+     await waitForBuild(page, oldBuild);
+     assert.deepEqual(await waitForCache(page), filesKept(site));
+   }},
+  {state: "installing", event: "visit",
+   what: "the page comes from the network, and the cache is filled after",
+   async run({page, served, release}) {
+     await page.reload();
+     await waitForBuild(page, oldBuild);
+     assert.equal(await callInPage(page, () => navigator.serviceWorker.controller), null);
+     release();
+     assert.deepEqual(await waitForCache(page), filesKept(site));
+   }},
+  {state: "installing", event: "failed fetch",
+   what: "a filter's page for a file: nothing kept, and the next visit fills the cache",
+   async run({page, served, release}) {
+     release(filterPage);
+     await waitForInstallToEnd(page, served);
+     assert.deepEqual(await cachesOf(page), []);
+     await page.reload();
+     await waitForBuild(page, oldBuild);
+     assert.deepEqual(await waitForCache(page), filesKept(site));
+   }},
+  {state: "installing", event: "offline",
+   what: "the network cut: nothing kept, and the next visit fills the cache",
+   async run({page, served, release}) {
+     served.offline = true;
+     release();
+     await waitInPage(page, "the end of the install", async () =>
+                      !(await navigator.serviceWorker.getRegistration())?.installing);
+     assert.deepEqual(await cachesOf(page), []);
+     served.offline = false;
+     served.askedAnew.length = 0;
+     await page.reload();
+     await waitForBuild(page, oldBuild);
+     assert.deepEqual(await waitForCache(page), filesKept(site));
+   }},
+  {state: "installing", event: "update",
+   what: "a new build deployed meanwhile: nothing of the old kept, the new one's next",
+   async run({page, served, release}) {
+     served.folder = buildAnew();
+     release();
+     await waitForInstallToEnd(page, served);
+     assert.deepEqual(await cachesOf(page), []);
+     await page.reload();
+     await waitForBuild(page, newBuild);
+     assert.deepEqual(await waitForCache(page), filesKept(served.folder));
+   }},
+  {state: "active", event: "visit", what: "the page comes from the cache alone",
+   async run({page, served}) {
+     served.requested.length = 0;
+     await page.reload();
+     await waitForBuild(page, oldBuild);
+     assert.deepEqual(served.requested.filter((name) => name !== "service-worker.js"), []);
+   }},
+  {state: "active", event: "update", what: "the same build: nothing fetched, nothing reloaded",
+   async run({page, served}) {
+     await callInPage(page, async () => {
+       window.notReloaded = true;
+       await (await navigator.serviceWorker.getRegistration()).update();
+       return true;
+     });
+     const registration = await callInPage(page, async () => {
+       const registration = await navigator.serviceWorker.getRegistration();
+       return {installing: registration.installing !== null, waiting: registration.waiting !== null,
+               notReloaded: window.notReloaded === true};
+     });
+     assert.deepEqual(registration, {installing: false, waiting: false, notReloaded: true});
+     assert.deepEqual(served.askedAnew.filter((name) => name !== "service-worker.js"), []);
+     assert.deepEqual(await cachesOf(page), [filesKept(site).name]);
+   }},
+  {state: "active", event: "failed fetch",
+   what: "a bad program in the cache: dropped, loaded once from the network, kept again",
+   async run({page, served}) {
+     await callInPage(page, async (name, body) => {
+       await (await caches.open(name)).put("verse-drill.wasm", new Response(body));
+       return true;
+     }, filesKept(site).name, filterPage.body);
+     await page.reload();
+     await waitForBuild(page, oldBuild);
+     assert.equal(await callInPage(page, () => location.search), "");
+     assert.deepEqual(await waitForCache(page), filesKept(site));
+     const kept = await callInPage(page, async (name) =>
+         (await (await caches.open(name)).match("verse-drill.wasm")).arrayBuffer()
+             .then((bytes) => bytes.byteLength), filesKept(site).name);
+     assert.equal(kept, statSync(path.join(site, "verse-drill.wasm")).size);
+   }},
+  {state: "stale", event: "update",
+   what: "arriving while the first answer is half typed: the answer stays, the next run is new",
+   async run({page, served}) {
+     await page.type("#line", answers[0].slice(0, 12));
+     await callInPage(page, () => {
+       window.notReloaded = true;
+       navigator.serviceWorker.addEventListener("controllerchange", () => window.tookOver = true);
+       navigator.serviceWorker.getRegistration().then((registration) => registration.update());
+       return true;
+     });
+     await waitInPage(page, "the new build's worker", () => window.tookOver === true);
+     assert.equal(await callInPage(page, () => window.notReloaded &&
+                                                 document.getElementById("line").value),
+                  answers[0].slice(0, 12));
+     await page.type("#line", answers[0].slice(12));
+     await page.press("#line", "Enter");
+     await typeLines(page, ["quit"]);
+     await waitForTranscript(page, expectedTranscript([answers[0], "quit"], false));
+     await waitForEnd(page);
+     await page.click("#restart");
+     await waitForBuild(page, newBuild);
+   }},
+  {state: "stale", event: "failed fetch",
+   what: "the new build's program half copied: the old build stays whole until it is all there",
+   async run({page, served}) {
+     const program = path.join(served.folder, "verse-drill.wasm");
+     const whole = readFileSync(program);
+     writeFileSync(program, whole.subarray(0, whole.length >> 1));
+     await page.reload();
+     await waitForBuild(page, oldBuild);
+     await waitForInstallToEnd(page, served);
+     assert.deepEqual(await cachesOf(page), [filesKept(site).name]);
+     await page.reload();
+     await waitForBuild(page, oldBuild);
+     writeFileSync(program, whole);
+     await page.reload();
+     await waitForBuild(page, newBuild);
+     assert.deepEqual(await waitForCache(page), filesKept(served.folder));
+   }},
+  {state: "stale", event: "offline", what: "the old build, whole, from the cache",
+   async run({page, served}) {
+     await cutNetwork(page, true);
+     await page.reload();
+     await waitForBuild(page, oldBuild);
+     await cutNetwork(page, false);
+   }},
+];
+
+test(`${engine}: the offline worker in each state, against each thing that befalls it`,
+     async (t) => {
+  for (const cell of workerCells) {
+    await t.test(`${cell.state}, ${cell.event}: ${cell.what}`, async () => {
+      const entered = await enterState(cell.state);
+      await cell.run(entered);
+      await closePage(entered.page);
+      await entered.served.close();
+    });
+  }
+});
