@@ -878,14 +878,87 @@ const workerCells = [
    }},
 ];
 
+// A page that reloads itself (a new build taking over, a cache dropped) while its icons
+// load: Firefox reports each icon's request cut off on the way as the worker's error.
+async function closeReloadedPage(page) {
+  const cutOff = /^Error: Failed to load ‘[^’]*\/icon[-\w]*\.(png|svg)’\. A ServiceWorker intercepted the request and encountered an unexpected error\.$/;
+  assert.deepEqual(page.problems.filter((problem) => !cutOff.test(problem)), []);
+  await page.close();
+}
+
 test(`${engine}: the offline worker in each state, against each thing that befalls it`,
      async (t) => {
   for (const cell of workerCells) {
     await t.test(`${cell.state}, ${cell.event}: ${cell.what}`, async () => {
       const entered = await enterState(cell.state);
       await cell.run(entered);
-      await closePage(entered.page);
+      await closeReloadedPage(entered.page);
       await entered.served.close();
     });
   }
+});
+
+// cp, scp and FTP write a site's files in name order, service-worker.js before the
+// program; a program is half there while it is written. A student who comes back at
+// each step has a whole build every time, the old one until the new one is all there.
+test(`${engine}: a new build copied over the old file by file: a whole build at every visit`,
+     async () => {
+  const {page, served} = await enterState("active");
+  const deployed = mkdtempSync(path.join(tmpdir(), "verse-drill-site-"));
+  opened.push({close: async () => rmSync(deployed, {recursive: true, force: true})});
+  cpSync(site, deployed, {recursive: true});
+  served.folder = deployed;
+  const build = buildAnew();
+  const steps = [];
+  for (const name of filesOf(build).sort()) {
+    const bytes = readFileSync(path.join(build, name));
+    if (name === "verse-drill.wasm")
+      steps.push({name: `half of ${name}`, bytes: bytes.subarray(0, bytes.length >> 1)});
+    steps.push({name, bytes});
+  }
+  const isWhole = () => filesOf(build).every((name) =>
+      readFileSync(path.join(deployed, name)).equals(readFileSync(path.join(build, name))));
+  let workerCopied = false;
+  for (const step of steps) {
+    writeFileSync(path.join(deployed, step.name.replace(/^half of /, "")), step.bytes);
+    workerCopied ||= step.name === "service-worker.js";
+    await page.reload();
+    if (isWhole())  // the rest of the files are the same in both builds
+      break;
+    await waitForBuild(page, oldBuild);
+    if (workerCopied)  // each visit tries the new worker, which keeps nothing yet
+      await waitForInstallToEnd(page, served);
+    assert.deepEqual(await cachesOf(page), [filesKept(site).name], `after ${step.name}`);
+  }
+  await waitForBuild(page, newBuild);
+  assert.deepEqual(await waitForCache(page), filesKept(build));
+  await closeReloadedPage(page);
+});
+
+// The caches belong to the origin: each copy's worker deletes only its own.
+test(`${engine}: two copies of the site on one origin keep their own offline caches`,
+     async () => {
+  const served = await serveSite(site);
+  opened.push(served);
+  const smith = "/~smith/drill/", jones = "/~jones/drill/";
+  served.copies = {[smith]: site, [jones]: site};
+  const page = await browser.newPage();
+  opened.push(page);
+  page.served = served;
+  for (const scope of [smith, jones]) {
+    await page.goto(new URL(scope, served.base).href);
+    await waitForBuild(page, oldBuild);
+    assert.deepEqual(await waitForCache(page, scope), filesKept(site, scope));
+  }
+  served.copies[jones] = buildAnew();
+  await page.reload();
+  await waitForBuild(page, oldBuild);  // from the cache, while the new build is kept
+  await waitForBuild(page, newBuild);
+  assert.deepEqual(await waitForCache(page, jones), filesKept(served.copies[jones], jones));
+  assert.deepEqual(await cachesOf(page, smith), [filesKept(site, smith).name]);
+  await cutNetwork(page, true);
+  await page.goto(new URL(smith, served.base).href);
+  await waitForBuild(page, oldBuild);
+  await cutNetwork(page, false);
+  await closeReloadedPage(page);
 });
