@@ -62,7 +62,7 @@ async function sayWhyMissing(file) {
 // refused it), "unsupported" (the browser runs no WebAssembly), or the server's status.
 function explainLoadFailure(file, cause) {
   if (location.protocol === "file:") {
-    sayLoadFailure("this page was opened as a file, and a browser runs the drill only " +
+    sayLoadFailure("this page was opened as a file, and this browser runs the drill only " +
                    "from a web server. Open the site's web address instead.");
   } else if (blockedByPolicy.size > 0 || cause === "blocked") {
     const refused = blockedByPolicy.size > 0 ? [...blockedByPolicy].join(", ") : "WebAssembly";

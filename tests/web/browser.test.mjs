@@ -10,7 +10,7 @@ import {spawnSync} from "node:child_process";
 import {cpSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync} from "node:fs";
 import {tmpdir} from "node:os";
 import path from "node:path";
-import {fileURLToPath} from "node:url";
+import {fileURLToPath, pathToFileURL} from "node:url";
 import {callInPage, launchEngine, resolvePackage, waitInPage} from "./engines.mjs";
 import {filesOf, serveSite} from "./site_server.mjs";
 
@@ -961,4 +961,84 @@ test(`${engine}: two copies of the site on one origin keep their own offline cac
   await waitForBuild(page, oldBuild);
   await cutNetwork(page, false);
   await closeReloadedPage(page);
+});
+
+// What the page says when it cannot load; the input stays off. No script of the page's
+// runs when none arrives or the server's policy forbids them: the page's markup says so
+// after a while. Opened as a file, the page cannot run its program in Chromium and WebKit,
+// which fetch no file: address; Firefox runs it.
+test(`${engine}: a page that cannot load says which file or what forbids it`, async (t) => {
+  const scripts = ["drill-loading.js", "drill-page.js", "verse-drill.js"];
+  const unavailable = {status: 503, body: "Service Unavailable"};
+  const rows = [
+    {what: "drill-page.js answered 503", answers: {"drill-page.js": unavailable},
+     said: /^The drill could not be loaded: the server answered 503 for drill-page\.js\. Reload/},
+    {what: "verse-drill.wasm a filter's page", answers: {"verse-drill.wasm": filterPage},
+     said: /^The drill could not be loaded: verse-drill\.wasm is damaged or belongs to another build/},
+    {what: "every script answered 503",
+     answers: Object.fromEntries(scripts.map((name) => [name, unavailable])),
+     said: /^The drill has not started: its scripts did not arrive, or were not let run\./},
+    {what: "the server's policy forbids scripts",
+     headers: {"Content-Security-Policy": "script-src 'none'"},
+     said: /^The drill has not started: its scripts did not arrive, or were not let run\./},
+    {what: "the server's policy forbids WebAssembly",
+     headers: {"Content-Security-Policy": "default-src 'self'"},
+     said: /^The drill could not be loaded: the web server's Content-Security-Policy forbids what the drill needs/},
+    {what: "opened as a file", file: true,
+     said: /^The drill could not be loaded: this page was opened as a file, and this browser runs the drill only from a web server\./},
+  ];
+  for (const row of rows) {
+    await t.test(row.what, async () => {
+      const served = await serveSite(site);
+      opened.push(served);
+      Object.assign(served.answers, row.answers);
+      Object.assign(served.headers, row.headers);
+      const page = await browser.newPage();
+      opened.push(page);
+      await page.goto(row.file ? pathToFileURL(path.join(site, "index.html")).href : served.base);
+      if (row.file && engine === "firefox") {
+        await waitForFirstPrompt(page);
+        await closePage(page);
+        return;
+      }
+      // What a reader sees of the status: the text not hidden by the style.
+      const state = await waitInPage(page, "the failure's message", (said) => {
+        const status = document.getElementById("status");
+        const shown = [...status.childNodes].filter((node) => node.nodeType === Node.TEXT_NODE ||
+                                                              getComputedStyle(node).visibility === "visible")
+                                            .map((node) => node.textContent).join("");
+        return new RegExp(said).test(shown) &&
+               {shown, disabled: document.getElementById("line").disabled &&
+                                 document.getElementById("send").disabled};
+      }, row.said.source);
+      assert.equal(state.disabled, true, state.shown);
+      await page.close();
+      await served.close();
+    });
+  }
+});
+
+// While the program comes the page says it is loading, and nothing can be typed.
+test(`${engine}: the page says it is loading until the program is there`, async () => {
+  const served = await serveSite(site);
+  opened.push(served);
+  let release;
+  const held = new Promise((resolve) => release = resolve);
+  served.hold = (name) => name === "verse-drill.wasm" ? held : null;
+  const page = await browser.newPage();
+  opened.push(page);
+  await page.goto(served.base);
+  const loading = await waitInPage(page, "the page's scripts", () =>
+      typeof explainLoadFailure === "function" && typeof start === "function" &&
+      {status: document.getElementById("status").textContent,
+       disabled: document.getElementById("line").disabled});
+  assert.deepEqual(loading, {status: "The drill is loading.", disabled: true});
+  release();
+  await waitForFirstPrompt(page);
+  assert.equal(await callInPage(page, () => document.getElementById("status").textContent), "");
+  // The page asks for its program once, by the preload, besides the worker's own request;
+  // WebKitGTK's fetch does not take what a preload fetched, and asks again.
+  const count = (names) => names.filter((name) => name === "verse-drill.wasm").length;
+  assert.equal(count(served.requested) - count(served.askedAnew), engine === "webkit" ? 2 : 1);
+  await closePage(page);
 });
