@@ -668,15 +668,19 @@ async function waitForBuild(page, expected) {
   assert.deepEqual(await callInPage(page, shownBuild, null, firstPrompt), {...want, prompted: true});
 }
 
+// Waits until what the server has seen makes condition true; only a hang takes 20 s.
+async function waitForServer(what, condition) {
+  for (const end = Date.now() + 20000; !condition();) {
+    assert.ok(Date.now() < end, `waited 20 s for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
 // Waits until the worker's filling of a cache has asked for every file and then ended,
 // well or not; the server's note of what was asked anew is cleared before.
 async function waitForInstallToEnd(page, served) {
-  await waitInPage(page, "the worker's requests", () => true);
-  const end = Date.now() + 20000;
-  while (!filesKept(site).kept.every((name) => served.askedAnew.includes(name))) {
-    assert.ok(Date.now() < end, `the worker asked only for ${served.askedAnew}`);
-    await new Promise((resolve) => setTimeout(resolve, 20));
-  }
+  await waitForServer("the worker's requests for every file",
+                      () => filesKept(site).kept.every((name) => served.askedAnew.includes(name)));
   await waitInPage(page, "the end of the install", async () =>
                    !(await navigator.serviceWorker.getRegistration())?.installing);
   served.askedAnew.length = 0;
@@ -707,11 +711,8 @@ async function enterState(state) {
     served.hold = (name, anew) => name === "index.html" && anew ? held : null;
     await page.goto(served.base);
     await waitForFirstPrompt(page);
-    const end = Date.now() + 20000;
-    while (!served.askedAnew.includes("index.html")) {
-      assert.ok(Date.now() < end, "the worker asked for no index.html");
-      await new Promise((resolve) => setTimeout(resolve, 20));
-    }
+    await waitForServer("the worker's request for index.html",
+                        () => served.askedAnew.includes("index.html"));
     served.hold = null;
     return {page, served, release};
   }
