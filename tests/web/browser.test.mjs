@@ -1007,7 +1007,8 @@ test(`${engine}: a page that cannot load says which file or what forbids it`, as
         const status = document.getElementById("status");
         const shown = [...status.childNodes].filter((node) => node.nodeType === Node.TEXT_NODE ||
                                                               getComputedStyle(node).visibility === "visible")
-                                            .map((node) => node.textContent).join("");
+                                            .map((node) => node.textContent).join("")
+                                            .replace(/\s+/g, " ");
         return new RegExp(said).test(shown) &&
                {shown, disabled: document.getElementById("line").disabled &&
                                  document.getElementById("send").disabled};
