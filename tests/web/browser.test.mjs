@@ -936,6 +936,12 @@ test(`${engine}: a new build copied over the old file by file: a whole build at 
   await closeReloadedPage(page);
 });
 
+// The caches of the earlier naming that are left, once one is, or at once if asTheyAre.
+async function earlierCachesLeft(asTheyAre) {
+  const left = (await caches.keys()).filter((name) => name.startsWith("verse-drill-"));
+  return (asTheyAre || left.length === 1) && left;
+}
+
 // The caches belong to the origin: each copy's worker deletes only its own.
 test(`${engine}: two copies of the site on one origin keep their own offline caches`,
      async () => {
@@ -951,12 +957,23 @@ test(`${engine}: two copies of the site on one origin keep their own offline cac
     await waitForBuild(page, oldBuild);
     assert.deepEqual(await waitForCache(page, scope), filesKept(site, scope));
   }
+  // Caches named as before each copy had its own: a new build deletes only its copy's.
+  const earlier = {"verse-drill-0123456789abcdef": jones, "verse-drill-fedcba9876543210": smith};
+  await callInPage(page, async (earlier) => {
+    for (const [name, scope] of Object.entries(earlier))
+      await (await caches.open(name)).put(`${scope}index.html`, new Response("earlier"));
+    return true;
+  }, earlier);
   served.copies[jones] = buildAnew();
   await page.reload();
   await waitForBuild(page, oldBuild);  // from the cache, while the new build is kept
   await waitForBuild(page, newBuild);
   assert.deepEqual(await waitForCache(page, jones), filesKept(served.copies[jones], jones));
   assert.deepEqual(await cachesOf(page, smith), [filesKept(site, smith).name]);
+  await waitInPage(page, "the earlier caches' deletion", earlierCachesLeft, false)
+      .catch(() => {});  // let the comparison show what is left
+  assert.deepEqual(await callInPage(page, earlierCachesLeft, true),
+                   ["verse-drill-fedcba9876543210"]);
   await cutNetwork(page, true);
   await page.goto(new URL(smith, served.base).href);
   await waitForBuild(page, oldBuild);
