@@ -135,44 +135,62 @@ function fail(message, canRestart) {
   restartButton.hidden = !canRestart;
 }
 
-function failToLoad(reason) {
-  fail(`The drill could not be loaded (${reason}). Check the connection, then reload the page.`,
-       false);
+// A load that failed says which file and why (drill-loading.js tells the cause and what
+// to do); cause is as that script's explainLoadFailure takes it.
+function failToLoad(file, cause) {
+  if (run === null)
+    return;
+  fail("The drill could not be loaded. Reload the page.", false);
+  if (typeof explainLoadFailure === "function")
+    explainLoadFailure(file, cause);
+}
+
+// Why a program that came could not be made to run.
+function causeOfCompileFailure(error) {
+  return /Content.Security.Policy|CSP|unsafe-eval/i.test(String(error)) ? "blocked" : "damaged";
 }
 
 function compileProgram() {
   if (program === null) {
     program = fetch("verse-drill.wasm")
+                  .catch(() => Promise.reject({cause: "missing"}))
                   .then((response) => {
                     if (!response.ok)
-                      throw new Error(`its program file gave ${response.status}`);
+                      throw {cause: response.status};
                     return response.arrayBuffer();
                   })
-                  .then((bytes) => WebAssembly.compile(bytes));
+                  .then((bytes) => WebAssembly.compile(bytes).catch((error) => {
+                    throw {cause: causeOfCompileFailure(error)};
+                  }));
     program.catch(() => program = null);
   }
   return program;
 }
 
+// The input is on once the program is there to read it.
+function showLoaded() {
+  statusLine.textContent = "";
+  enableInput(true);
+  input.focus();
+}
+
 function start() {
   transcript.textContent = "";
   announcement.textContent = "";
-  statusLine.textContent = "";
+  statusLine.textContent = "The drill is loading.";
   input.value = "";
   sendButton.hidden = false;
   endButton.hidden = false;
   restartButton.hidden = true;
   run = {lines: [], read: null, decoder: new TextDecoder(), output: "", loaded: false};
   if (typeof WebAssembly !== "object") {
-    failToLoad("this browser does not run WebAssembly");
+    failToLoad(null, "unsupported");
     return;
   }
   if (typeof createVerseDrill !== "function") {
-    failToLoad("its script is missing or blocked");
+    failToLoad("verse-drill.js", "missing");
     return;
   }
-  enableInput(true);
-  input.focus();
   const thisRun = run;
   createVerseDrill({
     verseDrillReadLine: readLine,
@@ -182,9 +200,10 @@ function start() {
       compileProgram()
           .then((module) => WebAssembly.instantiate(module, imports).then((instance) => {
             thisRun.loaded = true;
+            showLoaded();
             receiveInstance(instance, module);
-          }))
-          .catch((error) => failToLoad(String(error.message || error)));
+          }, (error) => Promise.reject({cause: causeOfCompileFailure(error)})))
+          .catch((error) => failToLoad("verse-drill.wasm", error.cause ?? "damaged"));
       return {};
     },
     onAbort(what) {
@@ -193,22 +212,34 @@ function start() {
     },
     print: () => {},
     printErr: () => {},
-  }).catch((error) => {
+  }).catch(() => {
     if (run === thisRun && !thisRun.loaded)
-      failToLoad(String(error.message || error));
+      failToLoad("verse-drill.js", "damaged");
   });
 }
 
 // Offline visits: the worker keeps this build's files. A page that a newer build takes
-// over before anything was typed starts again from that build, never mixing the two.
+// over before anything was typed (nothing handed over, nothing in the input) starts again
+// from that build, never mixing the two; one with something typed keeps its run, and its
+// next new run is the new build's.
 function keepForOfflineVisits() {
-  if (!("serviceWorker" in navigator))
+  if (!("serviceWorker" in navigator) || location.protocol === "file:")
     return;
   const updating = navigator.serviceWorker.controller !== null;
+  let newBuildWaiting = false;
   navigator.serviceWorker.addEventListener("controllerchange", () => {
-    if (updating && !typed)
+    if (!updating)
+      return;
+    if (!typed && input.value === "")
       location.reload();
+    newBuildWaiting = true;
   });
+  restartButton.addEventListener("click", (event) => {
+    if (!newBuildWaiting)
+      return;
+    event.stopImmediatePropagation();  // the new run is the new build's
+    location.reload();
+  }, {capture: true});
   navigator.serviceWorker.register("service-worker.js").catch(() => {});
 }
 

@@ -10,7 +10,7 @@ import {spawnSync} from "node:child_process";
 import {cpSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync} from "node:fs";
 import {tmpdir} from "node:os";
 import path from "node:path";
-import {fileURLToPath} from "node:url";
+import {fileURLToPath, pathToFileURL} from "node:url";
 import {callInPage, launchEngine, resolvePackage, waitInPage} from "./engines.mjs";
 import {filesOf, serveSite} from "./site_server.mjs";
 
@@ -256,8 +256,8 @@ test(`${engine}: the ended page starts a new run from the banner`, async () => {
 
 test(`${engine}: a program that cannot be loaded is told, and the input is off`, async (t) => {
   const rows = [
-    {what: "no program file", omit: ["verse-drill.wasm"], reason: /program file/},
-    {what: "no program script", omit: ["verse-drill.js"], reason: /script/},
+    {what: "no program file", omit: ["verse-drill.wasm"], reason: /answered 404 for verse-drill\.wasm/},
+    {what: "no program script", omit: ["verse-drill.js"], reason: /answered 404 for verse-drill\.js/},
   ];
   for (const row of rows) {
     await t.test(row.what, async () => {
@@ -456,24 +456,26 @@ async function cutNetwork(page, cut) {
 
 // A worker is active only once its cache is filled. Its state is not asked for: WebKit
 // goes on telling "activating" to a page that was loaded while the worker activated.
-function waitForCache(page) {
-  return waitInPage(page, "the worker's cache", async () => {
+// The caches are those of the copy of the site at scope.
+function waitForCache(page, scope = "/") {
+  return waitInPage(page, "the worker's cache", async (scope) => {
     const registration = await navigator.serviceWorker.getRegistration();
     if (!registration?.active)
       return false;
-    const names = (await caches.keys()).filter((name) => name.startsWith("verse-drill-"));
+    const names = (await caches.keys()).filter((name) => name.startsWith(`verse-drill ${scope} `));
     if (names.length !== 1)
       return false;
     const cache = await caches.open(names[0]);
-    const kept = (await cache.keys()).map((request) => new URL(request.url).pathname.slice(1));
+    const kept = (await cache.keys()).map((request) => new URL(request.url).pathname.slice(scope.length));
     return {name: names[0], kept: kept.sort()};
-  });
+  }, scope);
 }
 
-function filesKept(folder) {
+// The cache a build's worker fills, as the worker names it, and the files it keeps.
+function filesKept(folder, scope = "/") {
   const worker = readFileSync(path.join(folder, "service-worker.js"), "utf8");
-  return {name: "verse-drill-" + /const build = "(\w+)";/.exec(worker)[1],
-          kept: JSON.parse(/const files = (\[.*\]);/.exec(worker)[1]).sort()};
+  return {name: `verse-drill ${scope} ` + /const build = "(\w+)";/.exec(worker)[1],
+          kept: Object.keys(JSON.parse(/const digests = (\{.*\});/.exec(worker)[1])).sort()};
 }
 
 test(`${engine}: after one visit the page works offline, and a new build replaces it whole`,
@@ -594,5 +596,468 @@ test(`${engine}: the input asks for no completion, correction or capitals`, asyn
     attributes: {autocomplete: "off", autocorrect: "off", autocapitalize: "none",
                  spellcheck: "false", writingsuggestions: "false"},
     spellcheck: false, autocapitalize: "none"});
+  await closePage(page);
+});
+
+// The site's life: its worker's states against what happens to it, deploys, two copies
+// of the site on one origin, and what the page says when it cannot load.
+
+const filterPage = {status: 200, body: "<!doctype html><title>Blocked</title><p>This site is blocked."};
+
+// The program's version, which the banner shows: what tells one build's program from another's.
+function versionOf(transcript) {
+  return /Version (\d+\.\d+)/.exec(transcript)?.[1] ?? null;
+}
+
+function writeWorker(folder) {
+  const written = spawnSync(process.env.VERSE_DRILL_CMAKE || "cmake",
+                            [`-DSITE_DIR=${folder}`, `-DFILES=${filesKept(site).kept.join(";")}`,
+                             `-DTEMPLATE=${path.join(sourceDir, "web/service-worker.js.in")}`,
+                             "-P", path.join(sourceDir, "web/write-service-worker.cmake")],
+                            {encoding: "utf8"});
+  assert.equal(written.status, 0, written.stderr);
+}
+
+// A build of the site of its own, in a folder that goes when the tests end: the page's
+// title and the program's version differ from the site's; its worker is the build's.
+function buildAnew() {
+  const folder = mkdtempSync(path.join(tmpdir(), "verse-drill-site-"));
+  opened.push({close: async () => rmSync(folder, {recursive: true, force: true})});
+  cpSync(site, folder, {recursive: true});
+  const index = path.join(folder, "index.html");
+  writeFileSync(index, readFileSync(index, "utf8").replace("<title>verse-drill</title>",
+                                                           "<title>verse-drill, new</title>"));
+  const program = path.join(folder, "verse-drill.wasm");
+  const bytes = readFileSync(program);
+  const [from, to] = [Number(versionOf(runNative(""))), 9.99].map((version) => {
+    const number = Buffer.alloc(8);
+    number.writeDoubleLE(version);
+    return number;
+  });
+  const at = bytes.indexOf(from);
+  assert.ok(at >= 0 && bytes.indexOf(from, at + 1) < 0, "the program's version is not there once");
+  to.copy(bytes, at);
+  writeFileSync(program, bytes);
+  writeWorker(folder);
+  return folder;
+}
+
+const oldBuild = {title: "verse-drill", version: null};  // its version is the native program's
+const newBuild = {title: "verse-drill, new", version: "9.99"};
+
+// The build the page shows, if it is the one wanted (or any, for want null): its title
+// and its program's, at its first prompt.
+function shownBuild(want, firstPrompt) {
+  const transcript = document.getElementById("transcript").textContent;
+  const shown = {title: document.title, version: /Version (\d+\.\d+)/.exec(transcript)?.[1] ?? null,
+                 prompted: transcript.endsWith(firstPrompt) && document.activeElement.id === "line"};
+  const wanted = want === null ||
+                 (shown.prompted && shown.title === want.title && shown.version === want.version);
+  return wanted && shown;
+}
+
+// Waits for the page of the build expected, whole. A page of one build with the other's
+// program never passes.
+async function waitForBuild(page, expected) {
+  const want = {...expected, version: expected.version ?? versionOf(runNative(""))};
+  try {
+    await waitInPage(page, "the build's page", shownBuild, want, firstPrompt);
+  } catch {
+    // Let the comparison show what is there.
+  }
+  assert.deepEqual(await callInPage(page, shownBuild, null, firstPrompt), {...want, prompted: true});
+}
+
+// Waits until what the server has seen makes condition true; only a hang takes 20 s.
+async function waitForServer(what, condition) {
+  for (const end = Date.now() + 20000; !condition();) {
+    assert.ok(Date.now() < end, `waited 20 s for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
+// Waits until the worker's filling of a cache has asked for every file and then ended,
+// well or not; the server's note of what was asked anew is cleared before.
+async function waitForInstallToEnd(page, served) {
+  await waitForServer("the worker's requests for every file",
+                      () => filesKept(site).kept.every((name) => served.askedAnew.includes(name)));
+  await waitInPage(page, "the end of the install", async () =>
+                   !(await navigator.serviceWorker.getRegistration())?.installing);
+  served.askedAnew.length = 0;
+}
+
+// The caches of the copy of the site at scope.
+function cachesOf(page, scope = "/") {
+  return callInPage(page, async (scope) =>
+                    (await caches.keys()).filter((name) => name.startsWith(`verse-drill ${scope} `)),
+                    scope);
+}
+
+// A page in each state of the worker: none (never visited), installing (its first visit's
+// worker waiting for the server's answer to its index.html, which release gives, or
+// another answer), active (visited, its cache filled, the page a later visit's that it
+// serves), stale (active, and the server now has a new build).
+async function enterState(state) {
+  const served = await serveSite(site);
+  opened.push(served);
+  const page = await browser.newPage();
+  opened.push(page);
+  page.served = served;
+  if (state === "none")
+    return {page, served};
+  if (state === "installing") {
+    let release;
+    const held = new Promise((resolve) => release = resolve);
+    served.hold = (name, anew) => name === "index.html" && anew ? held : null;
+    await page.goto(served.base);
+    await waitForFirstPrompt(page);
+    await waitForServer("the worker's request for index.html",
+                        () => served.askedAnew.includes("index.html"));
+    served.hold = null;
+    return {page, served, release};
+  }
+  await page.goto(served.base);
+  await waitForFirstPrompt(page);
+  await waitForCache(page);
+  await page.reload();
+  await waitInPage(page, "the worker's page", () => navigator.serviceWorker.controller !== null);
+  await waitForFirstPrompt(page);
+  served.askedAnew.length = 0;
+  if (state === "stale")
+    served.folder = buildAnew();
+  return {page, served};
+}
+
+// One row a cell. A few cells are the offline test's above: none and a visit (the first
+// visit fills the cache), active and offline, stale and a visit (the new build replaces
+// the old whole). With no worker there is nothing to update, and offline no first page.
+const workerCells = [
+  {state: "none", event: "failed fetch",
+   what: "a filter's page for the program: told, nothing kept; the server fixed, it is",
+   async run({page, served}) {
+     served.answers["verse-drill.wasm"] = filterPage;
+     await page.goto(served.base);
+     const status = await waitInPage(page, "the failure's message", () =>
+         /could not be loaded:/.test(document.getElementById("status").textContent) &&
+         document.getElementById("status").textContent);
+     assert.match(status, /verse-drill\.wasm is damaged or belongs to another build/);
+     await waitForInstallToEnd(page, served);
+     assert.deepEqual(await cachesOf(page), []);
+     delete served.answers["verse-drill.wasm"];
+     await page.reload();
+     await waitForBuild(page, oldBuild);
+     assert.deepEqual(await waitForCache(page), filesKept(site));
+   }},
+  {state: "installing", event: "visit",
+   what: "the page comes from the network, and the cache is filled after",
+   async run({page, served, release}) {
+     await page.reload();
+     await waitForBuild(page, oldBuild);
+     assert.equal(await callInPage(page, () => navigator.serviceWorker.controller), null);
+     release();
+     assert.deepEqual(await waitForCache(page), filesKept(site));
+   }},
+  {state: "installing", event: "failed fetch",
+   what: "a filter's page for a file: nothing kept, and the next visit fills the cache",
+   async run({page, served, release}) {
+     release(filterPage);
+     await waitForInstallToEnd(page, served);
+     assert.deepEqual(await cachesOf(page), []);
+     await page.reload();
+     await waitForBuild(page, oldBuild);
+     assert.deepEqual(await waitForCache(page), filesKept(site));
+   }},
+  {state: "installing", event: "offline",
+   what: "the network cut: nothing kept, and the next visit fills the cache",
+   async run({page, served, release}) {
+     served.offline = true;
+     release();
+     await waitInPage(page, "the end of the install", async () =>
+                      !(await navigator.serviceWorker.getRegistration())?.installing);
+     assert.deepEqual(await cachesOf(page), []);
+     served.offline = false;
+     served.askedAnew.length = 0;
+     await page.reload();
+     await waitForBuild(page, oldBuild);
+     assert.deepEqual(await waitForCache(page), filesKept(site));
+   }},
+  {state: "installing", event: "update",
+   what: "a new build deployed meanwhile: nothing of the old kept, the new one's next",
+   async run({page, served, release}) {
+     served.folder = buildAnew();
+     release();
+     await waitForInstallToEnd(page, served);
+     assert.deepEqual(await cachesOf(page), []);
+     await page.reload();
+     await waitForBuild(page, newBuild);
+     assert.deepEqual(await waitForCache(page), filesKept(served.folder));
+   }},
+  {state: "active", event: "visit", what: "the page comes from the cache alone",
+   async run({page, served}) {
+     served.requested.length = 0;
+     await page.reload();
+     await waitForBuild(page, oldBuild);
+     assert.deepEqual(served.requested.filter((name) => name !== "service-worker.js"), []);
+   }},
+  {state: "active", event: "update", what: "the same build: nothing fetched, nothing reloaded",
+   async run({page, served}) {
+     await callInPage(page, async () => {
+       window.notReloaded = true;
+       await (await navigator.serviceWorker.getRegistration()).update();
+       return true;
+     });
+     const registration = await callInPage(page, async () => {
+       const registration = await navigator.serviceWorker.getRegistration();
+       return {installing: registration.installing !== null, waiting: registration.waiting !== null,
+               notReloaded: window.notReloaded === true};
+     });
+     assert.deepEqual(registration, {installing: false, waiting: false, notReloaded: true});
+     assert.deepEqual(served.askedAnew.filter((name) => name !== "service-worker.js"), []);
+     assert.deepEqual(await cachesOf(page), [filesKept(site).name]);
+   }},
+  {state: "active", event: "failed fetch",
+   what: "a bad program in the cache: dropped, loaded once from the network, kept again",
+   async run({page, served}) {
+     await callInPage(page, async (name, body) => {
+       await (await caches.open(name)).put("verse-drill.wasm", new Response(body));
+       return true;
+     }, filesKept(site).name, filterPage.body);
+     await page.reload();
+     await waitForBuild(page, oldBuild);
+     assert.equal(await callInPage(page, () => location.search), "");
+     assert.deepEqual(await waitForCache(page), filesKept(site));
+     const kept = await callInPage(page, async (name) =>
+         (await (await caches.open(name)).match("verse-drill.wasm")).arrayBuffer()
+             .then((bytes) => bytes.byteLength), filesKept(site).name);
+     assert.equal(kept, statSync(path.join(site, "verse-drill.wasm")).size);
+   }},
+  {state: "stale", event: "update",
+   what: "arriving while the first answer is half typed: the answer stays, the next run is new",
+   async run({page, served}) {
+     await page.type("#line", answers[0].slice(0, 12));
+     await callInPage(page, () => {
+       window.notReloaded = true;
+       navigator.serviceWorker.addEventListener("controllerchange", () => window.tookOver = true);
+       navigator.serviceWorker.getRegistration().then((registration) => registration.update());
+       return true;
+     });
+     await waitInPage(page, "the new build's worker", () => window.tookOver === true);
+     assert.equal(await callInPage(page, () => window.notReloaded &&
+                                                 document.getElementById("line").value),
+                  answers[0].slice(0, 12));
+     await page.type("#line", answers[0].slice(12));
+     await page.press("#line", "Enter");
+     await typeLines(page, ["quit"]);
+     await waitForTranscript(page, expectedTranscript([answers[0], "quit"], false));
+     await waitForEnd(page);
+     await page.click("#restart");
+     await waitForBuild(page, newBuild);
+   }},
+  {state: "stale", event: "failed fetch",
+   what: "the new build's program half copied: the old build stays whole until it is all there",
+   async run({page, served}) {
+     const program = path.join(served.folder, "verse-drill.wasm");
+     const whole = readFileSync(program);
+     writeFileSync(program, whole.subarray(0, whole.length >> 1));
+     await page.reload();
+     await waitForBuild(page, oldBuild);
+     await waitForInstallToEnd(page, served);
+     assert.deepEqual(await cachesOf(page), [filesKept(site).name]);
+     await page.reload();
+     await waitForBuild(page, oldBuild);
+     writeFileSync(program, whole);
+     await page.reload();
+     await waitForBuild(page, newBuild);
+     assert.deepEqual(await waitForCache(page), filesKept(served.folder));
+   }},
+  {state: "stale", event: "offline", what: "the old build, whole, from the cache",
+   async run({page, served}) {
+     await cutNetwork(page, true);
+     await page.reload();
+     await waitForBuild(page, oldBuild);
+     await cutNetwork(page, false);
+   }},
+];
+
+// A page that reloads itself (a new build taking over, a cache dropped) while its icons
+// load: Firefox reports each icon's request cut off on the way as the worker's error.
+async function closeReloadedPage(page) {
+  const cutOff = /^Error: Failed to load ‘[^’]*\/icon[-\w]*\.(png|svg)’\. A ServiceWorker intercepted the request and encountered an unexpected error\.$/;
+  assert.deepEqual(page.problems.filter((problem) => !cutOff.test(problem)), []);
+  await page.close();
+}
+
+test(`${engine}: the offline worker in each state, against each thing that befalls it`,
+     async (t) => {
+  for (const cell of workerCells) {
+    await t.test(`${cell.state}, ${cell.event}: ${cell.what}`, async () => {
+      const entered = await enterState(cell.state);
+      await cell.run(entered);
+      await closeReloadedPage(entered.page);
+      await entered.served.close();
+    });
+  }
+});
+
+// cp, scp and FTP write a site's files in name order, service-worker.js before the
+// program; a program is half there while it is written. A student who comes back at
+// each step has a whole build every time, the old one until the new one is all there.
+test(`${engine}: a new build copied over the old file by file: a whole build at every visit`,
+     async () => {
+  const {page, served} = await enterState("active");
+  const deployed = mkdtempSync(path.join(tmpdir(), "verse-drill-site-"));
+  opened.push({close: async () => rmSync(deployed, {recursive: true, force: true})});
+  cpSync(site, deployed, {recursive: true});
+  served.folder = deployed;
+  const build = buildAnew();
+  const steps = [];
+  for (const name of filesOf(build).sort()) {
+    const bytes = readFileSync(path.join(build, name));
+    if (name === "verse-drill.wasm")
+      steps.push({name: `half of ${name}`, bytes: bytes.subarray(0, bytes.length >> 1)});
+    steps.push({name, bytes});
+  }
+  const isWhole = () => filesOf(build).every((name) =>
+      readFileSync(path.join(deployed, name)).equals(readFileSync(path.join(build, name))));
+  let workerCopied = false;
+  for (const step of steps) {
+    writeFileSync(path.join(deployed, step.name.replace(/^half of /, "")), step.bytes);
+    workerCopied ||= step.name === "service-worker.js";
+    await page.reload();
+    if (isWhole())  // the rest of the files are the same in both builds
+      break;
+    await waitForBuild(page, oldBuild);
+    if (workerCopied)  // each visit tries the new worker, which keeps nothing yet
+      await waitForInstallToEnd(page, served);
+    assert.deepEqual(await cachesOf(page), [filesKept(site).name], `after ${step.name}`);
+  }
+  await waitForBuild(page, newBuild);
+  assert.deepEqual(await waitForCache(page), filesKept(build));
+  await closeReloadedPage(page);
+});
+
+// The caches of the earlier naming that are left, once one is, or at once if asTheyAre.
+async function earlierCachesLeft(asTheyAre) {
+  const left = (await caches.keys()).filter((name) => name.startsWith("verse-drill-"));
+  return (asTheyAre || left.length === 1) && left;
+}
+
+// The caches belong to the origin: each copy's worker deletes only its own.
+test(`${engine}: two copies of the site on one origin keep their own offline caches`,
+     async () => {
+  const served = await serveSite(site);
+  opened.push(served);
+  const smith = "/~smith/drill/", jones = "/~jones/drill/";
+  served.copies = {[smith]: site, [jones]: site};
+  const page = await browser.newPage();
+  opened.push(page);
+  page.served = served;
+  for (const scope of [smith, jones]) {
+    await page.goto(new URL(scope, served.base).href);
+    await waitForBuild(page, oldBuild);
+    assert.deepEqual(await waitForCache(page, scope), filesKept(site, scope));
+  }
+  // Caches named as before each copy had its own: a new build deletes only its copy's.
+  const earlier = {"verse-drill-0123456789abcdef": jones, "verse-drill-fedcba9876543210": smith};
+  await callInPage(page, async (earlier) => {
+    for (const [name, scope] of Object.entries(earlier))
+      await (await caches.open(name)).put(`${scope}index.html`, new Response("earlier"));
+    return true;
+  }, earlier);
+  served.copies[jones] = buildAnew();
+  await page.reload();
+  await waitForBuild(page, oldBuild);  // from the cache, while the new build is kept
+  await waitForBuild(page, newBuild);
+  assert.deepEqual(await waitForCache(page, jones), filesKept(served.copies[jones], jones));
+  assert.deepEqual(await cachesOf(page, smith), [filesKept(site, smith).name]);
+  await waitInPage(page, "the earlier caches' deletion", earlierCachesLeft, false)
+      .catch(() => {});  // let the comparison show what is left
+  assert.deepEqual(await callInPage(page, earlierCachesLeft, true),
+                   ["verse-drill-fedcba9876543210"]);
+  await cutNetwork(page, true);
+  await page.goto(new URL(smith, served.base).href);
+  await waitForBuild(page, oldBuild);
+  await cutNetwork(page, false);
+  await closeReloadedPage(page);
+});
+
+// What the page says when it cannot load; the input stays off. No script of the page's
+// runs when none arrives or the server's policy forbids them: the page's markup says so
+// after a while. Opened as a file, the page cannot run its program in Chromium and WebKit,
+// which fetch no file: address; Firefox runs it.
+test(`${engine}: a page that cannot load says which file or what forbids it`, async (t) => {
+  const scripts = ["drill-loading.js", "drill-page.js", "verse-drill.js"];
+  const unavailable = {status: 503, body: "Service Unavailable"};
+  const rows = [
+    {what: "drill-page.js answered 503", answers: {"drill-page.js": unavailable},
+     said: /^The drill could not be loaded: the server answered 503 for drill-page\.js\. Reload/},
+    {what: "verse-drill.wasm a filter's page", answers: {"verse-drill.wasm": filterPage},
+     said: /^The drill could not be loaded: verse-drill\.wasm is damaged or belongs to another build/},
+    {what: "every script answered 503",
+     answers: Object.fromEntries(scripts.map((name) => [name, unavailable])),
+     said: /^The drill has not started: its scripts did not arrive, or were not let run\./},
+    {what: "the server's policy forbids scripts",
+     headers: {"Content-Security-Policy": "script-src 'none'"},
+     said: /^The drill has not started: its scripts did not arrive, or were not let run\./},
+    {what: "the server's policy forbids WebAssembly",
+     headers: {"Content-Security-Policy": "default-src 'self'"},
+     said: /^The drill could not be loaded: the web server's Content-Security-Policy forbids what the drill needs/},
+    {what: "opened as a file", file: true,
+     said: /^The drill could not be loaded: this page was opened as a file, and this browser runs the drill only from a web server\./},
+  ];
+  for (const row of rows) {
+    await t.test(row.what, async () => {
+      const served = await serveSite(site);
+      opened.push(served);
+      Object.assign(served.answers, row.answers);
+      Object.assign(served.headers, row.headers);
+      const page = await browser.newPage();
+      opened.push(page);
+      await page.goto(row.file ? pathToFileURL(path.join(site, "index.html")).href : served.base);
+      if (row.file && engine === "firefox") {
+        await waitForFirstPrompt(page);
+        await closePage(page);
+        return;
+      }
+      // What a reader sees of the status: the text not hidden by the style.
+      const state = await waitInPage(page, "the failure's message", (said) => {
+        const status = document.getElementById("status");
+        const shown = [...status.childNodes].filter((node) => node.nodeType === Node.TEXT_NODE ||
+                                                              getComputedStyle(node).visibility === "visible")
+                                            .map((node) => node.textContent).join("")
+                                            .replace(/\s+/g, " ");
+        return new RegExp(said).test(shown) &&
+               {shown, disabled: document.getElementById("line").disabled &&
+                                 document.getElementById("send").disabled};
+      }, row.said.source);
+      assert.equal(state.disabled, true, state.shown);
+      await page.close();
+      await served.close();
+    });
+  }
+});
+
+// While the program comes the page says it is loading, and nothing can be typed.
+test(`${engine}: the page says it is loading until the program is there`, async () => {
+  const served = await serveSite(site);
+  opened.push(served);
+  let release;
+  const held = new Promise((resolve) => release = resolve);
+  served.hold = (name) => name === "verse-drill.wasm" ? held : null;
+  const page = await browser.newPage();
+  opened.push(page);
+  await page.goto(served.base);
+  const loading = await waitInPage(page, "the page's scripts", () =>
+      typeof explainLoadFailure === "function" && typeof start === "function" &&
+      {status: document.getElementById("status").textContent,
+       disabled: document.getElementById("line").disabled});
+  assert.deepEqual(loading, {status: "The drill is loading.", disabled: true});
+  release();
+  await waitForFirstPrompt(page);
+  assert.equal(await callInPage(page, () => document.getElementById("status").textContent), "");
+  // The page asks for its program once, by the preload, besides the worker's own request;
+  // WebKitGTK's fetch does not take what a preload fetched, and asks again.
+  const count = (names) => names.filter((name) => name === "verse-drill.wasm").length;
+  assert.equal(count(served.requested) - count(served.askedAnew), engine === "webkit" ? 2 : 1);
   await closePage(page);
 });

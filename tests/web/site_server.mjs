@@ -15,24 +15,47 @@ export function filesOf(folder) {
 
 // Serves folder's files. The server can be switched to another build (served.folder), leave
 // files out, or play a cut network (served.offline): then it answers nothing and notes
-// what was asked of it.
+// what was asked of it. It can also serve other copies of a site under path prefixes
+// (served.copies: prefix to folder), answer a file otherwise (served.answers: name to
+// {status, body}), send headers of its own (served.headers), and hold an answer back
+// until told (served.hold: a function of the name and whether it is asked anew, past
+// any cache, that gives nothing or a promise of nothing or of another answer). What is
+// asked anew, as a worker fills its cache, is noted in served.askedAnew.
 export async function serveSite(folder, {omit = []} = {}) {
-  const served = {folder, offline: false, requested: [], askedWhileOffline: []};
-  const server = createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, "http://x").pathname).slice(1) ||
-                 "index.html";
+  const served = {folder, offline: false, requested: [], askedWhileOffline: [], copies: {},
+                  answers: {}, headers: {}, hold: null, askedAnew: []};
+  const server = createServer(async (request, response) => {
+    const pathname = decodeURIComponent(new URL(request.url, "http://x").pathname);
+    const prefix = Object.keys(served.copies).find((copy) => pathname.startsWith(copy));
+    const name = pathname.slice(prefix ? prefix.length : 1) || "index.html";
     if (served.offline) {
       served.askedWhileOffline.push(name);
       request.socket.destroy();
       return;
     }
     served.requested.push(name);
-    if (omit.includes(name) || !filesOf(served.folder).includes(name)) {
+    const anew = request.headers.pragma === "no-cache";  // a fetch with cache "reload"
+    if (anew)
+      served.askedAnew.push(name);
+    const heldAnswer = await served.hold?.(name, anew);
+    if (served.offline) {  // cut while the answer was held
+      request.socket.destroy();
+      return;
+    }
+    const from = prefix ? served.copies[prefix] : served.folder;
+    const answer = heldAnswer ?? served.answers[name];
+    if (answer) {
+      response.writeHead(answer.status, {...served.headers, "Content-Type": "text/html"});
+      response.end(answer.body);
+      return;
+    }
+    if (omit.includes(name) || !filesOf(from).includes(name)) {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, {"Content-Type": types[path.extname(name)] ?? "text/plain"});
-    response.end(readFileSync(path.join(served.folder, name)));
+    response.writeHead(200, {...served.headers,
+                             "Content-Type": types[path.extname(name)] ?? "text/plain"});
+    response.end(readFileSync(path.join(from, name)));
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   served.base = `http://127.0.0.1:${server.address().port}/`;
