@@ -12,6 +12,7 @@ if [ "$1" = --release ]; then
 fi
 build=$1 transcripts=$2 contact=$3
 shift 3
+. "$(dirname "$0")/package_tools.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work" > "$work/cpack.log" 2>&1 ||
