@@ -52,7 +52,8 @@ summarise() {  # a label; the runs' lines on stdin
 compile_times() {
   awk -F '\t' '$4 ~ /^tests\/.*\.o$/ { printf "%.2f %s\n", ($2 - $1) / 1000, $4 }' \
     "$work/clone/build/dev/.ninja_log" | sort -n |
-    awk '{ sub(/^tests\/CMakeFiles\/[^\/]*\.dir\//, "", $2); sub(/\.o$/, "", $2); printf "  %5.2f s  %s\n", $1, $2 }'
+    sed 's|tests/CMakeFiles/\([^/]*\)\.dir/\(.*\)\.o$|\1: \2|' |
+    awk '{ printf "  %5.2f s  %s %s\n", $1, $2, $3 }'
 }
 
 echo "machine: $(nproc) cores, $(sed -n 's/^model name[[:blank:]]*: //p' /proc/cpuinfo | head -n 1)"
