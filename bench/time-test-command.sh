@@ -20,13 +20,13 @@ seconds_since() {  # a start in nanoseconds
 time_test_command() {  # the command's prefix words (taskset's), if any
   rm -rf "$work/clone/build"
   start=$(date +%s%N)
-  (cd "$work/clone" && "$@" cmake --preset dev > "$work/log" 2>&1) || { cat "$work/log"; exit 1; }
+  (cd "$work/clone" && "$@" cmake --preset dev > "$work/log" 2>&1) || { cat "$work/log" >&2; exit 1; }
   configured=$(seconds_since "$start")
   step=$(date +%s%N)
-  (cd "$work/clone" && "$@" cmake --build --preset dev > "$work/log" 2>&1) || { cat "$work/log"; exit 1; }
+  (cd "$work/clone" && "$@" cmake --build --preset dev > "$work/log" 2>&1) || { cat "$work/log" >&2; exit 1; }
   built=$(seconds_since "$step")
   step=$(date +%s%N)
-  (cd "$work/clone" && "$@" ctest --preset dev > "$work/log" 2>&1) || { cat "$work/log"; exit 1; }
+  (cd "$work/clone" && "$@" ctest --preset dev > "$work/log" 2>&1) || { cat "$work/log" >&2; exit 1; }
   tested=$(seconds_since "$step")
   echo "$configured $built $tested $(seconds_since "$start")"
 }
