@@ -19,9 +19,13 @@ if command -v lintian > /dev/null; then
     echo "lintian reports on the package"
     exit 1
   fi
+else
+  echo "not checked by lintian, which is not installed (Debian: lintian)"
 fi
 if command -v hardening-check > /dev/null; then
   dpkg-deb -x "$package" "$work/root"
   # Control-flow protection is not among Debian 12's hardening flags for this machine.
   hardening-check --nocfprotection "$work/root/usr/bin/verse-drill"
+else
+  echo "not checked by hardening-check, which is not installed (Debian: devscripts)"
 fi
