@@ -1,10 +1,13 @@
 #!/bin/sh
 # Builds the release program, drives it through a long piped session and reports its
 # cost: wall time and peak memory, read and write calls, and instructions, each where the
-# tool that measures it is installed.
+# tool that measures it is installed. Peak memory varies from run to run, so it is also
+# given over several runs, for this program and for one built without the hardening flags.
+# Usage: run-benchmark.sh [passes] [runs of the memory measure]   (4000 and 25 by default)
 set -eu
 cd "$(dirname "$0")/.."
 passes=${1:-4000}
+memory_runs=${2:-25}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -25,6 +28,21 @@ if [ -x /usr/bin/time ]; then
   /usr/bin/time -v "$program" < "$work/session" > /dev/null 2> "$work/time"
   sed -n 's/^[[:blank:]]*Elapsed (wall clock) time (h:mm:ss or m:ss): /wall time: /p;
           s/^[[:blank:]]*Maximum resident set size (kbytes): \(.*\)/peak memory: \1 KiB/p' "$work/time"
+fi
+# The median, least and most peak memory of a program over the runs, in KiB.
+peak_memory_over_runs() {  # program
+  for run in $(seq "$memory_runs"); do
+    /usr/bin/time -f %M "$1" < "$work/session" 2>&1 > /dev/null | tail -n 1
+  done | sort -n | awk '{ kib[NR] = $1 }
+    END { median = NR % 2 ? kib[(NR + 1) / 2] : (kib[NR / 2] + kib[NR / 2 + 1]) / 2
+          printf "median %d KiB, %d to %d", median, kib[1], kib[NR] }'
+}
+if [ -x /usr/bin/time ] && [ "$memory_runs" -gt 0 ]; then
+  cmake -S . -B build/bench-unhardened -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DVERSE_DRILL_TESTS=OFF -DVERSE_DRILL_HARDENING=OFF > /dev/null
+  cmake --build build/bench-unhardened --target verse-drill > /dev/null
+  echo "peak memory over $memory_runs runs: $(peak_memory_over_runs "$program")"
+  echo "  without the hardening flags: $(peak_memory_over_runs build/bench-unhardened/verse-drill)"
 fi
 if command -v strace > /dev/null; then
   strace -c -e trace=read,write -o "$work/strace" "$program" < "$work/session" > /dev/null

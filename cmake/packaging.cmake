@@ -119,6 +119,8 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
 endif()
 # Folders 0755 and files 0644 or 0755 whatever the builder's umask: see rebuild_deb.cmake.
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/rebuild_deb.cmake)
+# What a package needs is looked for before it is made, and named if it is missing.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/package_tools.cmake)
 include(CPack)
 
 # The source tarball, verse-drill-<version>.tar.gz in the build folder, made by a writer of

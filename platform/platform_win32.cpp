@@ -23,6 +23,7 @@ bool IsInteractiveTerminal(int fileDescriptor)
 {
     // _isatty is true for any character device, the NUL device included.
     DWORD mode;
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the C runtime gives handles as integers.
     HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fileDescriptor));
     return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
@@ -30,7 +31,7 @@ bool IsInteractiveTerminal(int fileDescriptor)
 long ReadFromFile(int fileDescriptor, char *buffer, size_t size)
 {
     // Older consoles refuse reads much larger than this; a typed line is far shorter.
-    const size_t consoleChunk = 16 * 1024;
+    const size_t consoleChunk = size_t{16} * 1024;
     if (size > consoleChunk && IsInteractiveTerminal(fileDescriptor))
         size = consoleChunk;
     unsigned int chunk = size > INT_MAX ? INT_MAX : static_cast<unsigned int>(size);

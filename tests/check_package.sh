@@ -12,6 +12,7 @@ if [ "$1" = --release ]; then
 fi
 build=$1 transcripts=$2 contact=$3
 shift 3
+. "$(dirname "$0")/package_tools.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work" > "$work/cpack.log" 2>&1 ||
@@ -36,6 +37,12 @@ for file in usr/bin/verse-drill usr/share/man/man1/verse-drill.1.gz usr/share/do
             usr/share/doc/verse-drill/copyright usr/share/doc/verse-drill/changelog.gz; do
   [ -f "$work/root/$file" ] || { echo "the package lacks $file"; exit 1; }
 done
+# Those files and no others: README's removal of an install into /usr/local names them.
+others=$(cd "$work/root" && find . -type f | sed 's|^\./||' | grep -vxF \
+  -e usr/bin/verse-drill -e usr/share/man/man1/verse-drill.1.gz \
+  -e usr/share/doc/verse-drill/README.md -e usr/share/doc/verse-drill/copyright \
+  -e usr/share/doc/verse-drill/changelog.gz) || true
+[ -z "$others" ] || { echo "the package holds more files than README names:"; echo "$others"; exit 1; }
 # readelf reads the program of any machine. On arm64 the dynamic loader, also libc6's,
 # holds the stack protector's guard.
 needed=$(readelf -dW "$work/root/usr/bin/verse-drill" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' |

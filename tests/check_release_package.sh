@@ -6,16 +6,26 @@ package=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 if command -v lintian > /dev/null; then
-  # Pedantic tags count as much as errors and warnings; informational ones are shown.
-  lintian --pedantic --info "$package" 2>&1 | grep -v 'running with root privileges' > "$work/lintian" || true
+  # Pedantic tags count as much as errors and warnings; informational ones are shown. Its
+  # temporary files go in this check's folder, which is removed with them.
+  TMPDIR="$work" lintian --pedantic --display-info "$package" 2>&1 |
+    grep -v 'running with root privileges' > "$work/lintian" || true
   cat "$work/lintian"
-  if grep -q '^[EWP]:' "$work/lintian"; then
+  # One informational tag stays (README says why): lintian counts a program as fortified
+  # only by the checked functions it lists, and the program's one checked call is memmove's,
+  # which it leaves out; its one listed function, read, gets a buffer of unknown size.
+  if grep -v '^I: verse-drill: hardening-no-fortify-functions \[usr/bin/verse-drill\]$' \
+    "$work/lintian" | grep -q '^[EWPI]:'; then
     echo "lintian reports on the package"
     exit 1
   fi
+else
+  echo "not checked by lintian, which is not installed (Debian: lintian)"
 fi
 if command -v hardening-check > /dev/null; then
   dpkg-deb -x "$package" "$work/root"
   # Control-flow protection is not among Debian 12's hardening flags for this machine.
   hardening-check --nocfprotection "$work/root/usr/bin/verse-drill"
+else
+  echo "not checked by hardening-check, which is not installed (Debian: devscripts)"
 fi

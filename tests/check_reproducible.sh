@@ -8,6 +8,7 @@
 # Usage: check_reproducible.sh source build contact
 set -eu
 source=$1 build=$2 contact=$3
+. "$(dirname "$0")/package_tools.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export SOURCE_DATE_EPOCH=1766361600

@@ -84,7 +84,7 @@ InProcessRun RunDrillInProcess(const std::string &input, size_t outputRoom)
     if (outputRoom == 0)
         outputRoom = size_t{64} * 1024 + 512 * input.size();
     std::vector<char> inputBytes(input.begin(), input.end());
-    auto output = std::make_unique_for_overwrite<char[]>(outputRoom);
+    std::unique_ptr<char[]> output(new char[outputRoom]);  // left unset, as the program finds it
     InputStream in;
     OutputStream out;
     SetUpMemoryInputStream(&in, inputBytes.data(), inputBytes.size());
