@@ -974,3 +974,17 @@ void ShowLineAfresh(LineEditor *editor, bool clearScreen)
     RedrawLine(editor);
     SendLineEditorScreen(editor);
 }
+
+/* For the editing loop: a stop, a continue and a signal that ends the run ---------------- */
+
+void SetLineEditorSize(LineEditor *editor, size_t columns, size_t rows)
+{
+    SetScreenSize(editor, columns, rows);
+}
+
+void MoveCursorToLastInputRow(LineEditor *editor)
+{
+    size_t lastRow = LastInputRow(editor);
+    if (ShownRow(editor) != lastRow && CanReachRow(editor, lastRow))
+        MoveTo(editor, lastRow * editor->columns);
+}

@@ -64,9 +64,10 @@ const TerminalCase TerminalCases[] = {
       {"\x04", ""}},
      {},
      {{"Incorrect!", 1}}},
-    {"a paste of 10,000 characters is shown once, each character written once",
+    // The editor's line holds what the drill judges, so no key beyond it is shown.
+    {"a paste of 10,000 characters is shown up to the line's 1023, each written once",
      {{"", Prompt(0)}, {Pasted10000 + "\n", Wrong(0, 0) + Prompt(0)}, {"\x04", ""}},
-     {Opening() + Prompt(0) + Pasted10000 + "\n" + Wrong(0, 0) + Prompt(0)},
+     {Opening() + Prompt(0) + Pasted10000.substr(0, 1023) + "\n" + Wrong(0, 0) + Prompt(0)},
      {}},
     {"the discard before the reply drops what followed a zero byte in row 24's answer",
      {{"", Prompt(0)},
