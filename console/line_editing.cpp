@@ -13,6 +13,8 @@
 enum EditingState { NotYetDecided, EditingLines, ReadingPlainly };
 static EditingState Editing = NotYetDecided;
 static size_t LongestLine;
+static bool
+    PromptBehindShell;  // the shell wrote after the prompt before the program had the terminal
 
 // How long the rest of an escape sequence may take to arrive before its Esc counts alone:
 // readline's wait, long enough for a key's bytes split over a slow link.
@@ -40,6 +42,7 @@ static void DecideInForeground()
         Editing = ReadingPlainly;  // a read there fails as it would for any program
     else
         Editing = PutTerminalInEditorMode() == TerminalInEditorMode ? EditingLines : ReadingPlainly;
+    PromptBehindShell = Editing == EditingLines;  // brought here by fg, which tells of it
 }
 
 // A failure is told by the next write of the drill's own output.
@@ -196,6 +199,9 @@ static long EditOneLine(char *buffer, size_t size)
 {
     LineEditor editor;
     StartEditing(&editor, buffer, size - 1 < LongestLine ? size - 1 : LongestLine);
+    if (PromptBehindShell)
+        ShowLineAfresh(&editor, false);
+    PromptBehindShell = false;
     bool failed = false;
     EditorKeyResult result = EditUntilLineEnds(&editor, &failed);
     SendLineEditorScreen(&editor);
