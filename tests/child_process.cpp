@@ -150,6 +150,8 @@ static void TakeOwnJob()
         close(events);
         TakeOwnJob();
     }
+    for (int fd = 0; options.nonBlocking && fd <= 1; ++fd)
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     signal(SIGPIPE, options.ignoreBrokenPipe ? SIG_IGN : SIG_DFL);
     for (int signalNumber : options.ignoredSignals)
         signal(signalNumber, SIG_IGN);

@@ -30,6 +30,7 @@ struct ChildOptions {
     const char *inputPath = nullptr;   // standard input from this file instead of a pipe
     const char *outputPath = nullptr;  // standard output to this file instead of a pipe
     bool ignoreBrokenPipe = false;     // start it with SIGPIPE ignored
+    bool nonBlocking = false;          // its standard input and output left O_NONBLOCK
     bool stopReadingEarly = false;     // close our end of its output after the first bytes
 };
 
