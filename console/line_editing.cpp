@@ -61,7 +61,7 @@ static void AddToRoute(const char *bytes, size_t count)
     RouteLength += count;
 }
 
-// Works out, on a copy of the editor, the bytes that take the cursor to the line's last row,
+// Works out, on a copy of the editor, the bytes that take the cursor to the line's end,
 // for the platform layer to send before it gives the terminal back for a signal.
 static void KeepRouteBelowLine(const LineEditor *editor)
 {
@@ -69,7 +69,7 @@ static void KeepRouteBelowLine(const LineEditor *editor)
     copy.sendScreen = AddToRoute;
     copy.screenUsed = 0;
     RouteLength = 0;
-    MoveCursorToLastInputRow(&copy);
+    MoveCursorToInputEnd(&copy);
     SendLineEditorScreen(&copy);
     KeepRouteBelowInput(Route, RouteLength <= sizeof Route ? RouteLength : 0);
 }

@@ -982,9 +982,9 @@ void SetLineEditorSize(LineEditor *editor, size_t columns, size_t rows)
     SetScreenSize(editor, columns, rows);
 }
 
-void MoveCursorToLastInputRow(LineEditor *editor)
+void MoveCursorToInputEnd(LineEditor *editor)
 {
-    size_t lastRow = LastInputRow(editor);
-    if (ShownRow(editor) != lastRow && CanReachRow(editor, lastRow))
-        MoveTo(editor, lastRow * editor->columns);
+    size_t end = PlaceAfter(editor, editor->length);
+    if (CanReachRow(editor, LastInputRow(editor)))
+        MoveTo(editor, end);
 }

@@ -76,6 +76,6 @@ void SendLineEditorScreen(LineEditor *editor);
 // Takes the terminal's size now, drawing nothing (ShowLineAfresh draws at it).
 void SetLineEditorSize(LineEditor *editor, size_t columns, size_t rows);
 
-// Moves the terminal's cursor to the input's last row, from a row above it, so that what a
+// Moves the terminal's cursor to the end of the input, on its last row, so that what a
 // shell writes next (after a signal) starts below the whole input.
-void MoveCursorToLastInputRow(LineEditor *editor);
+void MoveCursorToInputEnd(LineEditor *editor);
