@@ -137,8 +137,15 @@ static void StopAsTheSignalWould(int signalNumber)
     GiveTerminalBackInHandler();
     ActAsTheSignalWould(signalNumber);
     SetHandler(signalNumber, StopAsTheSignalWould);
+    // Recorded here too: the continue's own handler, blocked while this one runs, may wait
+    // until after an interrupted wait has looked for it. A stop the system dropped (a group
+    // no shell can bring back) left no continue behind.
+    sigset_t pending;
+    bool continued = sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 1;
+    if (continued)
+        Continued = 1;
     if (wasEditing) {
-        GaveBackForStop = 1;
+        GaveBackForStop = continued;
         if (IsInForeground()) {
             PutModes(&EditorModes);
             InEditorMode = 1;

@@ -420,13 +420,13 @@ TEST(Terminal, EachStateOfTheTerminalAgainstEachEvent)
         ASSERT_NO_FATAL_FAILURE(StartWithHalfLine(&drill, options));
         size_t from = drill.shown.size();
         for (const CellStep &step : c.steps) {
+            // The foreground stays the program's (until a signal ends it): it is the one the
+            // terminal stops and continues.
+            ASSERT_EQ(tcgetpgrp(drill.terminal), drill.programPid) << c.state << ", " << c.event;
             ASSERT_TRUE(RunCellStep(&drill, step, from))
                 << c.state << ", " << c.event << ": step " << &step - c.steps.data()
                 << ShowInvisible(step.text) << "\n--- shown:\n"
                 << ShowInvisible(drill.shown.substr(from));
-            // The foreground stays the program's: it is the one the terminal stops and
-            // continues.
-            ASSERT_EQ(tcgetpgrp(drill.terminal), drill.programPid) << c.state << ", " << c.event;
         }
         EXPECT_EQ(TimesHalfLineDrawn(drill.shown.substr(from)), c.lineDrawn)
             << c.state << ", " << c.event << ":\n"
@@ -457,6 +457,52 @@ TEST(Terminal, KeysTypedAsSoonAsThePromptShowsAreShownOnce)
         EXPECT_EQ(CountOccurrences(drill.shown, Row0), 1u) << ShowInvisible(drill.shown);
         EXPECT_TRUE(AreSameModes(drill.modesAtEnd, drill.modesAtStart));
     }
+}
+
+// Started in the background where no stop can bring it to the foreground (SIGTTIN ignored),
+// the program writes what the terminal lets it and never changes the terminal's modes: its
+// read fails as any program's there does.
+TEST(Terminal, InTheBackgroundWhereNoStopCanHappenTheModesAreNeverChanged)
+{
+    ChildOptions options;
+    options.atTerminal = options.inOwnJob = options.inBackground = true;
+    options.ignoredSignals = {SIGTTIN};
+    ChildProcess drill;
+    CallCounting counting;
+    bool counted = StartCountingCalls(&counting);
+    ASSERT_TRUE(StartChild(&drill, options)) << drill.startFailure;
+    ASSERT_NE(tcgetpgrp(drill.terminal), drill.programPid);
+    EXPECT_TRUE(WaitForShown(&drill, Prompt(0)));
+    EXPECT_TRUE(AreSameModes(TerminalModes(&drill), drill.modesAtStart));
+    FinishChild(&drill);
+    EXPECT_EQ(drill.exitStatus, 1);
+    EXPECT_EQ(CountOccurrences(drill.shown, "Unable to read standard input: "), 1u)
+        << ShowInvisible(drill.shown);
+    EXPECT_TRUE(AreSameModes(drill.modesAtEnd, drill.modesAtStart));
+    long modeChanges = StopCountingCalls(&counting).modeChanges;
+    if (counted) {
+        EXPECT_EQ(modeChanges, 0);
+    }
+}
+
+// The terminal's modes are set as the run starts and ends, never per line: a whole pass and
+// the closing reply change them twice.
+TEST(Terminal, AWholePassSetsTheModesOnceEachWay)
+{
+    ChildOptions options;
+    options.atTerminal = true;
+    ChildProcess drill;
+    CallCounting counting;
+    if (!StartCountingCalls(&counting))
+        GTEST_SKIP() << "this build has no call counter";
+    ASSERT_TRUE(StartChild(&drill, options)) << drill.startFailure;
+    ASSERT_TRUE(WaitForShown(&drill, Prompt(0)));
+    ASSERT_TRUE(SendToChild(&drill, AnswersFor(0, 24)));
+    ASSERT_TRUE(WaitForShown(&drill, Question));
+    FinishChild(&drill, "n\n");
+    EXPECT_EQ(drill.exitStatus, 0);
+    EXPECT_EQ(CountOccurrences(drill.shown, Correct), 25u);
+    EXPECT_EQ(StopCountingCalls(&counting).modeChanges, 2);
 }
 
 // The processor time the program has used, in clock ticks, from the system's own count.
