@@ -143,8 +143,10 @@ static EditorKeyResult EditWithKey(LineEditor *editor, unsigned char key, bool *
 {
     if (!IsSuspendKey(key))
         return EditLineWithKey(editor, key);
+    HoldBackSignals(true);
     SendLineEditorScreen(editor);
     KeepRouteBelowLine(editor);
+    HoldBackSignals(false);
     if (StopForSuspendKey() && !ReturnAfterContinue(editor))
         *failed = true;
     return *failed ? EditorInputEnded : EditorWantsMore;
@@ -168,8 +170,10 @@ static EditorKeyResult EditUntilLineEnds(LineEditor *editor, bool *failed)
                 return result;
             continue;
         }
+        HoldBackSignals(true);
         SendLineEditorScreen(editor);
         KeepRouteBelowLine(editor);
+        HoldBackSignals(false);
         // An Esc that ends the keys read may be the start of a sequence still on its way.
         int limit = IsEditorInEscape(editor) ? EscapeSequenceMilliseconds : -1;
         TerminalEvent event = WaitForTerminal(limit);

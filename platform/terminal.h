@@ -67,3 +67,7 @@ bool StopForSuspendKey();
 // The bytes that take the terminal's cursor below the line being edited, written before the
 // terminal is given back for a signal that ends or stops the program (count 0: none).
 void KeepRouteBelowInput(const char *bytes, size_t count);
+
+// Holds back the signals the program handles (true), or lets them in again (false), so that
+// the screen's bytes and the route kept for a signal change together.
+void HoldBackSignals(bool held);

@@ -390,3 +390,12 @@ void KeepRouteBelowInput(const char *bytes, size_t count)
     RouteLength = static_cast<sig_atomic_t>(count);
     sigprocmask(SIG_SETMASK, &before, nullptr);
 }
+
+void HoldBackSignals(bool held)
+{
+    static sigset_t before;  // what was blocked: the mask a run started with stays
+    if (held)
+        sigprocmask(SIG_BLOCK, &HandledSignals, &before);
+    else
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <dirent.h>
 #include <fstream>
 #include <iterator>
@@ -365,10 +366,15 @@ struct Shell {
 
 const Shell Shells[] = {{"bash", "set -b; ", "Stopped"}, {"zsh", "", "suspended"}};
 
-// The program's process under test in the window, found by the terminal it runs at.
+// The program's process under test in the window, found by its name and the terminal it
+// runs at.
 pid_t ProgramPidInTmux(TmuxScreen *screen)
 {
     std::string tty = PaneTerminalInTmux(screen);
+    // The system's name for the program: its file's name, cut at 15 bytes.
+    const char *path = getenv("VERSE_DRILL_PROGRAM");
+    std::string command = path != nullptr ? path : "verse-drill";
+    command = command.substr(command.rfind('/') + 1).substr(0, 15);
     struct stat terminal {};
     if (stat(tty.c_str(), &terminal) != 0)
         return -1;
@@ -379,10 +385,11 @@ pid_t ProgramPidInTmux(TmuxScreen *screen)
             continue;
         std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
         std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        size_t name = text.find(" (verse-drill) ");
+        size_t name = text.find(" (" + command + ") ");
         unsigned long ttyNumber = 0;
         if (name != std::string::npos &&
-            sscanf(text.c_str() + name + 15, "%*c %*d %*d %*d %lu", &ttyNumber) == 1 &&
+            sscanf(text.c_str() + name + command.size() + 4, "%*c %*d %*d %*d %lu", &ttyNumber) ==
+                1 &&
             ttyNumber == terminal.st_rdev)
             found = atoi(entry->d_name);
     }
@@ -447,7 +454,7 @@ TEST(TerminalScreen, StoppedAndContinuedUnderAShellTheLineIsEditedAgain)
             Type("All scr"), Await(Prompt(0) + "All scr"), Press({"C-z"}), Await(shell.stopped),
             Type("bg\n"),    Await(shell.stopped, 2),      Type("fg\n"),   Await("All scr", 3)};
         steps.insert(steps.end(), mend.begin(), mend.end());
-        steps.insert(steps.end(), {Await(Prompt(1)), Type("quit\n")});
+        steps.insert(steps.end(), {Await(Prompt(1)), Type("quit\n"), Await(Prompt(1) + "quit\n")});
         RunShellCase(shell, "Ctrl-Z, bg, fg", steps, {"fg\n", Prompt(0) + fixedRow0 + "quit\n"});
 
         steps = {Type("All scr"),
@@ -457,7 +464,7 @@ TEST(TerminalScreen, StoppedAndContinuedUnderAShellTheLineIsEditedAgain)
                  Type("fg\n"),
                  Await("All scr", 3)};
         steps.insert(steps.end(), mend.begin(), mend.end());
-        steps.insert(steps.end(), {Await(Prompt(1)), Type("quit\n")});
+        steps.insert(steps.end(), {Await(Prompt(1)), Type("quit\n"), Await(Prompt(1) + "quit\n")});
         RunShellCase(shell, "SIGSTOP from elsewhere, fg", steps,
                      {"fg\n", Prompt(0) + fixedRow0 + "quit\n"});
     }
