@@ -159,6 +159,12 @@ static EditorKeyResult EditUntilLineEnds(LineEditor *editor, bool *failed)
     for (;;) {
         char key;
         long count = ReadKeyIfReady(&key);
+        if (count < 0 && errno == EINTR) {
+            // A stop may have come: what the terminal holds now is looked at first.
+            if (!RespondToTerminalEvent(editor, WaitForTerminal(0)))
+                return *failed = true, EditorInputEnded;
+            continue;
+        }
         if (count < 0 || (count == 0 && keysReady)) {
             *failed = count < 0;
             return EditorInputEnded;

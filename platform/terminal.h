@@ -47,9 +47,9 @@ enum ContinuedState {
 // After a continue, asks the terminal where the program stands and whose modes it holds.
 ContinuedState ReturnToTerminalAfterContinue();
 
-// Reads one key if one is ready: 1, 0 when none is (or a signal came first), -1 with errno
-// set. One key at a time, so that what follows the line that ends the run stays with the
-// terminal for whoever reads next.
+// Reads one key if one is ready: 1, 0 when none is, -1 with errno set (EINTR: a signal came
+// first, to be looked at before reading again). One key at a time, so that what follows the
+// line that ends the run stays with the terminal for whoever reads next.
 long ReadKeyIfReady(char *key);
 
 // The terminal's width and height, 0 where they cannot be read.

@@ -332,8 +332,8 @@ ContinuedState ReturnToTerminalAfterContinue()
 long ReadKeyIfReady(char *key)
 {
     ssize_t count = read(StandardInput, key, 1);
-    if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
-        return 0;  // the editing loop looks at what the signal recorded, then waits
+    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        return 0;  // a descriptor left non-blocking: none is ready
     return static_cast<long>(count);
 }
 
