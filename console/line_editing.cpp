@@ -13,8 +13,9 @@
 enum EditingState { NotYetDecided, EditingLines, ReadingPlainly };
 static EditingState Editing = NotYetDecided;
 static size_t LongestLine;
-static bool
-    PromptBehindShell;  // the shell wrote after the prompt before the program had the terminal
+// The program came to the foreground only at its first read: the shell wrote after the
+// prompt, which is shown again.
+static bool PromptBehindShell;
 
 // How long the rest of an escape sequence may take to arrive before its Esc counts alone:
 // readline's wait, long enough for a key's bytes split over a slow link.
@@ -42,7 +43,7 @@ static void DecideInForeground()
         Editing = ReadingPlainly;  // a read there fails as it would for any program
     else
         Editing = PutTerminalInEditorMode() == TerminalInEditorMode ? EditingLines : ReadingPlainly;
-    PromptBehindShell = Editing == EditingLines;  // brought here by fg, which tells of it
+    PromptBehindShell = Editing == EditingLines;
 }
 
 // A failure is told by the next write of the drill's own output.
@@ -63,7 +64,7 @@ static void AddToRoute(const char *bytes, size_t count)
 
 // Works out, on a copy of the editor, the bytes that take the cursor to the line's end,
 // for the platform layer to send before it gives the terminal back for a signal.
-static void KeepRouteBelowLine(const LineEditor *editor)
+static void KeepRouteToLineEnd(const LineEditor *editor)
 {
     LineEditor copy = *editor;
     copy.sendScreen = AddToRoute;
@@ -145,7 +146,7 @@ static EditorKeyResult EditWithKey(LineEditor *editor, unsigned char key, bool *
         return EditLineWithKey(editor, key);
     HoldBackSignals(true);
     SendLineEditorScreen(editor);
-    KeepRouteBelowLine(editor);
+    KeepRouteToLineEnd(editor);
     HoldBackSignals(false);
     if (StopForSuspendKey() && !ReturnAfterContinue(editor))
         *failed = true;
@@ -178,7 +179,7 @@ static EditorKeyResult EditUntilLineEnds(LineEditor *editor, bool *failed)
         }
         HoldBackSignals(true);
         SendLineEditorScreen(editor);
-        KeepRouteBelowLine(editor);
+        KeepRouteToLineEnd(editor);
         HoldBackSignals(false);
         // An Esc that ends the keys read may be the start of a sequence still on its way.
         int limit = IsEditorInEscape(editor) ? EscapeSequenceMilliseconds : -1;
