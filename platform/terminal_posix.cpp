@@ -386,7 +386,8 @@ void KeepRouteBelowInput(const char *bytes, size_t count)
     sigprocmask(SIG_BLOCK, &HandledSignals, &before);
     if (count > sizeof RouteBelowInput)
         count = 0;  // too far to go in one write: the shell writes where the cursor is
-    memcpy(RouteBelowInput, bytes, count);
+    if (count > 0)
+        memcpy(RouteBelowInput, bytes, count);
     RouteLength = static_cast<sig_atomic_t>(count);
     sigprocmask(SIG_SETMASK, &before, nullptr);
 }
