@@ -304,7 +304,7 @@ TEST(Terminal, CtrlZDoesNothingWhereNoStopCanHappen)
 // background, and the terminal given back to a shell, are the screen tests, where a shell
 // moves the foreground.
 struct CellStep {
-    enum { Type, Signal, Resize, Await, AwaitJob, ModesAre } kind;
+    enum { Type, Signal, Resize, Await, AwaitJob, AwaitEditor, ModesAre } kind;
     std::string text;  // typed, or awaited in what is shown from the half line on
     int number = 0;    // the signal, the columns, the job event, or 1 for the editor's modes
 };
@@ -328,6 +328,12 @@ CellStep AwaitText(const std::string &text)
 CellStep AwaitJob(char event)
 {
     return {CellStep::AwaitJob, "", event};
+}
+// After a continue: the program has put the editor's modes on again (the continue is
+// reported before the program runs).
+CellStep AwaitEditor()
+{
+    return {CellStep::AwaitEditor, ""};
 }
 CellStep ModesAre(bool editors)
 {
@@ -369,16 +375,18 @@ const CellCase CellCases[] = {
             EditingGoesOn),
      1, "\x15\x04", 0},
     {"stopped", "a key: left to the terminal's own mode, then taken into the line",
-     Joined(Stopped, {TypeKeys("ipture"), SendSignal(SIGCONT), AwaitJob('C'),
+     Joined(Stopped, {TypeKeys("ipture"), SendSignal(SIGCONT), AwaitJob('C'), AwaitEditor(),
                       TypeKeys(RestOfRow0.substr(6)), AwaitText(Correct + Prompt(1))}),
      1, "\x04", 0},
     {"stopped", "a second stop: the continue drops it, and editing goes on",
      Joined(Stopped,
-            Joined({SendSignal(SIGTSTP), SendSignal(SIGCONT), AwaitJob('C')}, EditingGoesOn)),
+            Joined({SendSignal(SIGTSTP), SendSignal(SIGCONT), AwaitJob('C'), AwaitEditor()},
+                   EditingGoesOn)),
      1, "\x15\x04", 0},
     {"stopped", "a resize: the line drawn once, after the continue",
-     Joined(Stopped, Joined({ResizeTo(50), ResizeTo(40), SendSignal(SIGCONT), AwaitJob('C')},
-                            EditingGoesOn)),
+     Joined(Stopped,
+            Joined({ResizeTo(50), ResizeTo(40), SendSignal(SIGCONT), AwaitJob('C'), AwaitEditor()},
+                   EditingGoesOn)),
      1, "\x15\x04", 0},
     {"stopped", "a signal that ends the run: it ends once continued, the modes its own",
      Joined(Stopped, {SendSignal(SIGTERM), ModesAre(false), SendSignal(SIGCONT)}), 0, "", SIGTERM},
@@ -405,6 +413,8 @@ bool RunCellStep(ChildProcess *drill, const CellStep &step, size_t from)
         return WaitForShown(drill, step.text, from);
     case CellStep::AwaitJob:
         return WaitForJobEvent(drill, static_cast<char>(step.number));
+    case CellStep::AwaitEditor:
+        return WaitForLineEditor(drill);
     case CellStep::ModesAre:
         return IsEchoOff(drill->terminal) == (step.number == 1) &&
                (step.number == 1 || AreSameModes(TerminalModes(drill), drill->modesAtStart));
