@@ -1,4 +1,4 @@
-// The console routines: the banner, reading a line, throwing away type-ahead, reports
+// The console routines: reading a line, throwing away type-ahead, reports
 // of failures on standard error, and the string-array lookup (here, above the platform
 // layer, since it reports a failed allocation on standard error).
 #pragma once
@@ -15,9 +15,6 @@ enum LineReadResult {
     LineAtEndOfInput,  // no character could be taken: the input has ended
     LineReadFailed,    // reading failed; the input stream's error says why
 };
-
-// Writes the two-line banner and the empty line after it.
-void PrintTitleBanner(OutputStream *output, const char *title, double version, int year);
 
 // At a terminal, throws away what the input stream has fetched and not yet handed out;
 // from a file or a pipe, does nothing.

@@ -14,7 +14,7 @@ LineReadResult ReadConsoleLine(InputStream *input, char *buffer, size_t size)
     size_t last = size - 2;
     size_t position = 0;
     for (;; ++position) {
-        int character = TakeNextCharacter(input);
+        int character = ReadNextCharacter(input);
         if (character == EndOfInput) {
             buffer[position] = '\0';
             if (input->error != 0)

@@ -87,7 +87,7 @@ bool FlushOutput(OutputStream *output)
 [[gnu::noinline]] static void WriteAtOnce(OutputStream *output, const char *bytes, size_t count)
 {
     if (FlushOutput(output) && SendBytes(output, bytes, count) && output->keepsShown)
-        NoteShownText(bytes, count);
+        RecordShownText(bytes, count);
 }
 
 void WriteBytes(OutputStream *output, const char *bytes, size_t count)
@@ -117,7 +117,7 @@ const char *TextShownOnTerminal()
     return ShownText;
 }
 
-void NoteShownText(const char *bytes, size_t count)
+void RecordShownText(const char *bytes, size_t count)
 {
     const size_t room = sizeof ShownText - 1;
     if (count > room) {

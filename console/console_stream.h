@@ -27,10 +27,16 @@ using InputReader = long (*)(InputStream *input, char *buffer, size_t size);
 // Plain reads of the stream's file: pipes, files, and terminals that hand over lines.
 long ReadPlainly(InputStream *input, char *buffer, size_t size);
 
-// Lines edited by the program at a terminal that standard input and output share, decided
-// at the first read: a terminal in another mode than its ordinary one is read plainly.
-// The output stream must keep what the terminal shows (keepsShown).
+// Lines edited by the program at a terminal that standard input and output share: a
+// terminal in another mode than its ordinary one is read plainly. The output stream must
+// keep what the terminal shows (keepsShown).
 long ReadEditedLine(InputStream *input, char *buffer, size_t size);
+
+// Called before the first byte is written where lines are edited: takes the terminal for
+// the line editor at once if the program is in its foreground (else at the first read,
+// once there), so that no key is echoed by the terminal itself. An edited line keeps at
+// most longestLine bytes, as the drill does; keys beyond are ignored.
+void StartLineEditing(size_t longestLine);
 
 struct InputStream {
     int fileDescriptor;
@@ -60,7 +66,7 @@ void SetUpInputStream(InputStream *input, int fileDescriptor, bool isTerminal, c
 // then, so its input is over. Only a failed read sets the input's error.
 int FetchNextCharacter(InputStream *input);
 
-inline int TakeNextCharacter(InputStream *input)
+inline int ReadNextCharacter(InputStream *input)
 {
     if (input->next < input->end)
         return static_cast<unsigned char>(input->buffer[input->next++]);
@@ -82,4 +88,4 @@ bool FlushOutput(OutputStream *output);
 // keeps it), its last line the one the cursor stands on: plain text, lines typed at the
 // editor included, the oldest lines dropped when it is full.
 const char *TextShownOnTerminal();
-void NoteShownText(const char *bytes, size_t count);
+void RecordShownText(const char *bytes, size_t count);

@@ -1,20 +1,50 @@
 // Lines edited at a terminal: the keys the platform layer reads, fed to the line editor
 // one at a time, and the finished line handed to the input stream. Keys typed beyond the
-// line wait here, each shown only when the drill reads its line.
+// line wait with the terminal, each shown only when the drill reads its line; what follows
+// the last line is left there for whoever reads the terminal next.
+#include <cerrno>
 #include <cstring>
 
 #include "console/console_stream.h"
 #include "console/line_editor.h"
 #include "platform/platform.h"
+#include "platform/terminal.h"
 
 enum EditingState { NotYetDecided, EditingLines, ReadingPlainly };
 static EditingState Editing = NotYetDecided;
+static size_t LongestLine;
+// The program came to the foreground only at its first read: the shell wrote after the
+// prompt, which is shown again.
+static bool PromptBehindShell;
 
-static char PendingKeys[64 * 1024];
-static size_t PendingNext, PendingEnd;
+// How long the rest of an escape sequence may take to arrive before its Esc counts alone:
+// readline's wait, long enough for a key's bytes split over a slow link.
+constexpr int EscapeSequenceMilliseconds = 500;
+// A window dragged through many sizes sends a run of resizes: the line is drawn once no
+// other has come for this long.
+constexpr int ResizeSettleMilliseconds = 100;
 
-// How long the rest of an escape sequence may take to arrive before its Esc counts alone.
-constexpr int EscapeSequenceMilliseconds = 50;
+// The size the editor was last given, as the terminal told it.
+static size_t EditorColumns, EditorRows;
+
+void StartLineEditing(size_t longestLine)
+{
+    LongestLine = longestLine;
+    TerminalHold hold = PutTerminalInEditorMode();
+    if (hold != TerminalInBackground)
+        Editing = hold == TerminalInEditorMode ? EditingLines : ReadingPlainly;
+}
+
+// Started in the background, the program decides at its first read, in the foreground: the
+// modes it sees there are the terminal's own, not those of the shell's line editor.
+static void DecideInForeground()
+{
+    if (!WaitUntilInForeground())
+        Editing = ReadingPlainly;  // a read there fails as it would for any program
+    else
+        Editing = PutTerminalInEditorMode() == TerminalInEditorMode ? EditingLines : ReadingPlainly;
+    PromptBehindShell = Editing == EditingLines;
+}
 
 // A failure is told by the next write of the drill's own output.
 static void SendToTerminal(const char *bytes, size_t count)
@@ -22,102 +52,176 @@ static void SendToTerminal(const char *bytes, size_t count)
     WriteAllToFile(StandardOutput, bytes, count);
 }
 
+static char Route[256];
+static size_t RouteLength;
+
+static void AddToRoute(const char *bytes, size_t count)
+{
+    if (RouteLength + count <= sizeof Route)
+        memcpy(Route + RouteLength, bytes, count);
+    RouteLength += count;
+}
+
+// Works out, on a copy of the editor, the bytes that take the cursor to the line's end,
+// for the platform layer to send before it gives the terminal back for a signal.
+static void KeepRouteToLineEnd(const LineEditor *editor)
+{
+    LineEditor copy = *editor;
+    copy.sendScreen = AddToRoute;
+    copy.screenUsed = 0;
+    RouteLength = 0;
+    MoveCursorToInputEnd(&copy);
+    SendLineEditorScreen(&copy);
+    KeepRouteBelowInput(Route, RouteLength <= sizeof Route ? RouteLength : 0);
+}
+
+static void GiveEditorSize(LineEditor *editor, size_t columns, size_t rows)
+{
+    EditorColumns = columns;
+    EditorRows = rows;
+    SetLineEditorSize(editor, columns, rows);
+}
+
 static void StartEditing(LineEditor *editor, char *line, size_t capacity)
+{
+    FindTerminalSize(&EditorColumns, &EditorRows);
+    StartLineEditor(editor, line, capacity, TextShownOnTerminal(), EditorColumns, EditorRows,
+                    SendToTerminal);
+}
+
+// Draws the screen at the terminal's size if that is not the size the editor has.
+static void RedrawIfResized(LineEditor *editor)
 {
     size_t columns, rows;
     FindTerminalSize(&columns, &rows);
-    StartLineEditor(editor, line, capacity, TextShownOnTerminal(), columns, rows, SendToTerminal);
+    if (columns == EditorColumns && rows == EditorRows)
+        return;
+    EditorColumns = columns;
+    EditorRows = rows;
+    ResizeLineEditor(editor, columns, rows);
 }
 
-static void TakeTerminalEvent(LineEditor *editor, TerminalEvent event)
+// After a continue: in the foreground, the line drawn once, at the terminal's size now, if
+// a stop let the shell write; in the background, nothing drawn until the foreground comes.
+// False where it never can.
+static bool ReturnAfterContinue(LineEditor *editor)
 {
-    if (event == TerminalContinued) {
-        ShowLineAfresh(editor, false);
-    } else if (event == TerminalResized) {
-        size_t columns, rows;
-        FindTerminalSize(&columns, &rows);
-        ResizeLineEditor(editor, columns, rows);
-    }
-}
-
-// The keys already read, up to the end of the line or of the keys.
-static EditorKeyResult EditPendingKeys(LineEditor *editor)
-{
-    while (PendingNext < PendingEnd) {
-        auto key = static_cast<unsigned char>(PendingKeys[PendingNext++]);
-        if (IsSuspendKey(key)) {
-            SendLineEditorScreen(editor);
-            if (StopForSuspendKey())
-                ShowLineAfresh(editor, false);
-            continue;
+    ContinuedState state;
+    while ((state = ReturnToTerminalAfterContinue()) == ContinuedInBackground) {
+        if (!WaitUntilInForeground()) {
+            errno = EIO;  // what a read from the background gets
+            return false;
         }
-        EditorKeyResult result = EditLineWithKey(editor, key);
-        if (result != EditorWantsMore)
-            return result;
     }
-    return EditorWantsMore;
+    if (state == ContinuedUndisturbed) {
+        RedrawIfResized(editor);
+        return true;
+    }
+    size_t columns, rows;
+    FindTerminalSize(&columns, &rows);
+    GiveEditorSize(editor, columns, rows);
+    ShowLineAfresh(editor, false);
+    return true;
 }
 
-// Reads what keys are ready; false at the end of the terminal's input or a failed read.
-static bool ReadKeysReady(bool *failed)
+// False when the program cannot go on at the terminal (errno says why).
+static bool RespondToTerminalEvent(LineEditor *editor, TerminalEvent event)
 {
-    long count = ReadTerminalKeys(PendingKeys, sizeof PendingKeys);
-    if (count <= 0) {
-        *failed = count < 0;
-        return false;  // 0: the terminal hung up
+    if (event == TerminalResized) {
+        do
+            event = WaitForTerminal(ResizeSettleMilliseconds);
+        while (event == TerminalResized);
+        if (event != TerminalContinued)
+            RedrawIfResized(editor);
     }
-    PendingNext = 0;
-    PendingEnd = static_cast<size_t>(count);
-    return true;
+    if (event == TerminalContinued && !ReturnAfterContinue(editor))
+        return false;
+    return event != TerminalFailed;
+}
+
+// Feeds one key to the editor, or stops for the suspend key.
+static EditorKeyResult EditWithKey(LineEditor *editor, unsigned char key, bool *failed)
+{
+    if (!IsSuspendKey(key))
+        return EditLineWithKey(editor, key);
+    HoldBackSignals(true);
+    SendLineEditorScreen(editor);
+    KeepRouteToLineEnd(editor);
+    HoldBackSignals(false);
+    if (StopForSuspendKey() && !ReturnAfterContinue(editor))
+        *failed = true;
+    return *failed ? EditorInputEnded : EditorWantsMore;
 }
 
 // Edits keys until the line or the input ends; a failed read or wait sets *failed.
 static EditorKeyResult EditUntilLineEnds(LineEditor *editor, bool *failed)
 {
+    bool keysReady = false;  // the wait said so: a read that finds none then is a hang-up
     for (;;) {
-        EditorKeyResult result = EditPendingKeys(editor);
-        if (result != EditorWantsMore)
-            return result;
+        char key;
+        long count = ReadKeyIfReady(&key);
+        if (count < 0 && errno == EINTR) {
+            // A stop may have come: what the terminal holds now is looked at first.
+            if (!RespondToTerminalEvent(editor, WaitForTerminal(0)))
+                return *failed = true, EditorInputEnded;
+            continue;
+        }
+        if (count < 0 || (count == 0 && keysReady)) {
+            *failed = count < 0;
+            return EditorInputEnded;
+        }
+        keysReady = false;
+        if (count == 1) {
+            EditorKeyResult result = EditWithKey(editor, static_cast<unsigned char>(key), failed);
+            if (result != EditorWantsMore)
+                return result;
+            continue;
+        }
+        HoldBackSignals(true);
         SendLineEditorScreen(editor);
+        KeepRouteToLineEnd(editor);
+        HoldBackSignals(false);
         // An Esc that ends the keys read may be the start of a sequence still on its way.
         int limit = IsEditorInEscape(editor) ? EscapeSequenceMilliseconds : -1;
         TerminalEvent event = WaitForTerminal(limit);
         if (event == TerminalWaitEnded && limit >= 0)
             NoteKeysPaused(editor);
-        else if (event == TerminalKeysReady && !ReadKeysReady(failed))
-            return EditorInputEnded;
-        else if (event == TerminalFailed)
+        keysReady = event == TerminalKeysReady;
+        if (!RespondToTerminalEvent(editor, event))
             return *failed = true, EditorInputEnded;
-        TakeTerminalEvent(editor, event);
     }
 }
 
 // Adds the line as the terminal shows it once ended, for later redraws.
-static void NoteLineShown(const char *line, size_t length)
+static void RecordLineShown(const char *line, size_t length)
 {
     for (size_t i = 0; i < length; ++i) {
         auto byte = static_cast<unsigned char>(line[i]);
         char caret[2] = {'^', static_cast<char>(byte ^ 0x40)};
         if (byte < 0x20 && byte != '\t')
-            NoteShownText(caret, 2);
+            RecordShownText(caret, 2);
         else
-            NoteShownText(line + i, 1);
+            RecordShownText(line + i, 1);
     }
-    NoteShownText("\n", 1);
+    RecordShownText("\n", 1);
 }
 
 static long EditOneLine(char *buffer, size_t size)
 {
     LineEditor editor;
-    StartEditing(&editor, buffer, size - 1);
+    StartEditing(&editor, buffer, size - 1 < LongestLine ? size - 1 : LongestLine);
+    if (PromptBehindShell)
+        ShowLineAfresh(&editor, false);
+    PromptBehindShell = false;
     bool failed = false;
     EditorKeyResult result = EditUntilLineEnds(&editor, &failed);
     SendLineEditorScreen(&editor);
+    KeepRouteBelowInput(nullptr, 0);
     if (failed)
         return -1;
     if (result == EditorInputEnded)
         return 0;
-    NoteLineShown(buffer, editor.length);
+    RecordLineShown(buffer, editor.length);
     buffer[editor.length] = '\n';
     return static_cast<long>(editor.length + 1);
 }
@@ -125,7 +229,7 @@ static long EditOneLine(char *buffer, size_t size)
 long ReadEditedLine(InputStream *input, char *buffer, size_t size)
 {
     if (Editing == NotYetDecided)
-        Editing = TakeTerminalForEditing() ? EditingLines : ReadingPlainly;
+        DecideInForeground();
     if (Editing == ReadingPlainly)
         return ReadPlainly(input, buffer, size);
     return EditOneLine(buffer, size);

@@ -3,6 +3,10 @@
 // part of the program there.
 #include "console/console_stream.h"
 
+void StartLineEditing(size_t)
+{
+}
+
 long ReadEditedLine(InputStream *input, char *buffer, size_t size)
 {
     return ReadPlainly(input, buffer, size);

@@ -974,3 +974,17 @@ void ShowLineAfresh(LineEditor *editor, bool clearScreen)
     RedrawLine(editor);
     SendLineEditorScreen(editor);
 }
+
+/* For the editing loop: a stop, a continue and a signal that ends the run ---------------- */
+
+void SetLineEditorSize(LineEditor *editor, size_t columns, size_t rows)
+{
+    SetScreenSize(editor, columns, rows);
+}
+
+void MoveCursorToInputEnd(LineEditor *editor)
+{
+    size_t end = PlaceAfter(editor, editor->length);
+    if (CanReachRow(editor, LastInputRow(editor)))
+        MoveTo(editor, end);
+}

@@ -72,3 +72,10 @@ void ShowLineAfresh(LineEditor *editor, bool clearScreen);
 
 // Sends what the screen still needs.
 void SendLineEditorScreen(LineEditor *editor);
+
+// Takes the terminal's size now, drawing nothing (ShowLineAfresh draws at it).
+void SetLineEditorSize(LineEditor *editor, size_t columns, size_t rows);
+
+// Moves the terminal's cursor to the end of the input, on its last row, so that what a
+// shell writes next (after a signal) starts below the whole input.
+void MoveCursorToInputEnd(LineEditor *editor);

@@ -10,6 +10,10 @@ struct OutputStream;  // console/console_stream.h
 
 /* The loop ------------------------------------------------------------------------- */
 
+// Writes the two-line banner and the empty line after it; its rights notice is fixed when
+// the program is built.
+void PrintTitleBanner(OutputStream *output, const char *title, double version, int year);
+
 // Bytes in each of the drill loop's two line buffers; a line keeps at most one less.
 constexpr size_t LineBufferSize = 1024;
 

@@ -95,7 +95,7 @@ static bool AskToGoAgain(DrillSession *session, DrillOutcome *ending)
 {
     WriteText(session->output, "\nWant to try again(Y/N)? ");
     DiscardConsoleTypeAhead(session->input);
-    int reply = TakeNextCharacter(session->input);
+    int reply = ReadNextCharacter(session->input);
     if (reply == EndOfInput) {
         WriteText(session->output, "\n");  // leave the terminal on a fresh line
         *ending = ExplainMissingInput(session);

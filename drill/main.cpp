@@ -33,5 +33,7 @@ int main()
                       sizeof OutputBuffer, editing);
     SetUpInputStream(&input, StandardInput, IsInteractiveTerminal(StandardInput), InputBuffer,
                      sizeof InputBuffer, &output, editing ? ReadEditedLine : ReadPlainly);
+    if (editing)
+        StartLineEditing(LineBufferSize - 1);
     return FinishStandardStreams(FinishDrill(RunDrill(&input, &output), &input, &output));
 }

@@ -148,8 +148,13 @@ static void TakeOwnJob()
         prctl(PR_SET_PDEATHSIG, SIGKILL);
 #endif
         close(events);
-        TakeOwnJob();
+        if (options.inBackground)
+            setpgid(0, 0);
+        else
+            TakeOwnJob();
     }
+    for (int fd = 0; options.nonBlocking && fd <= 1; ++fd)
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     signal(SIGPIPE, options.ignoreBrokenPipe ? SIG_IGN : SIG_DFL);
     for (int signalNumber : options.ignoredSignals)
         signal(signalNumber, SIG_IGN);

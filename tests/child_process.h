@@ -26,10 +26,12 @@ struct ChildOptions {
     // under a stand-in for a job-control shell that stays in the session and reports its
     // stops, so that a stop stops it (a session leader's own group has no job control).
     bool inOwnJob = false;
+    bool inBackground = false;         // in its own job, the foreground left to the stand-in
     std::vector<int> ignoredSignals;   // started with these ignored
     const char *inputPath = nullptr;   // standard input from this file instead of a pipe
     const char *outputPath = nullptr;  // standard output to this file instead of a pipe
     bool ignoreBrokenPipe = false;     // start it with SIGPIPE ignored
+    bool nonBlocking = false;          // its standard input and output left O_NONBLOCK
     bool stopReadingEarly = false;     // close our end of its output after the first bytes
 };
 

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <string>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
 #include <vector>
 
 #include "tests/call_counter.h"
@@ -57,6 +61,12 @@ const TerminalCase TerminalCases[] = {
       {"\x04", ""}},
      {},
      {{"Incorrect!", 1}, {Opening(), 1}}},
+    {"a line of more than 1023 characters keeps 1023, as the drill does; the rest is not drawn",
+     {{"", Prompt(0)},
+      {Row0 + std::string(1023 - Row0.size(), ' ') + "ZZZ\n", Correct + Prompt(1)},
+      {"quit\n", ""}},
+     {},
+     {{"ZZZ", 0}, {Correct, 1}}},
     {"a typed line of 2000 characters gets one verdict",
      {{"", Prompt(0)},
       {Row0 + std::string(1955, 'x') + "\n", Wrong(0, 45) + Prompt(0)},
@@ -64,9 +74,10 @@ const TerminalCase TerminalCases[] = {
       {"\x04", ""}},
      {},
      {{"Incorrect!", 1}}},
-    {"a paste of 10,000 characters is shown once, each character written once",
+    // The editor's line holds what the drill judges, so no key beyond it is shown.
+    {"a paste of 10,000 characters is shown up to the line's 1023, each written once",
      {{"", Prompt(0)}, {Pasted10000 + "\n", Wrong(0, 0) + Prompt(0)}, {"\x04", ""}},
-     {Opening() + Prompt(0) + Pasted10000 + "\n" + Wrong(0, 0) + Prompt(0)},
+     {Opening() + Prompt(0) + Pasted10000.substr(0, 1023) + "\n" + Wrong(0, 0) + Prompt(0)},
      {}},
     {"the discard before the reply drops what followed a zero byte in row 24's answer",
      {{"", Prompt(0)},
@@ -282,6 +293,296 @@ TEST(Terminal, CtrlZDoesNothingWhereNoStopCanHappen)
         long modeChanges = StopCountingCalls(&counting).modeChanges;
         if (counted) {
             EXPECT_EQ(modeChanges, c.modeChanges) << c.what;
+        }
+    }
+}
+
+// The terminal's states (taken by the program, stopped) against the events that reach it
+// (a key, a stop, a continue, a resize, a signal that ends the run), each cell once, the
+// terminal itself asked for its modes and its foreground. Taken against a stop and a signal
+// that ends the run, and stopped against a continue, are the tests above; the run in the
+// background, and the terminal given back to a shell, are the screen tests, where a shell
+// moves the foreground.
+struct CellStep {
+    enum { Type, Signal, Resize, Await, AwaitJob, AwaitEditor, ModesAre } kind;
+    std::string text;  // typed, or awaited in what is shown from the half line on
+    int number = 0;    // the signal, the columns, the job event, or 1 for the editor's modes
+};
+
+CellStep TypeKeys(const std::string &text)
+{
+    return {CellStep::Type, text};
+}
+CellStep SendSignal(int signalNumber)
+{
+    return {CellStep::Signal, "", signalNumber};
+}
+CellStep ResizeTo(int columns)
+{
+    return {CellStep::Resize, "", columns};
+}
+CellStep AwaitText(const std::string &text)
+{
+    return {CellStep::Await, text};
+}
+CellStep AwaitJob(char event)
+{
+    return {CellStep::AwaitJob, "", event};
+}
+// After a continue: the program has put the editor's modes on again (the continue is
+// reported before the program runs).
+CellStep AwaitEditor()
+{
+    return {CellStep::AwaitEditor, ""};
+}
+CellStep ModesAre(bool editors)
+{
+    return {CellStep::ModesAre, "", editors ? 1 : 0};
+}
+
+struct CellCase {
+    const char *state;
+    const char *event;
+    std::vector<CellStep> steps;  // from the half line "All scr", the editor holding it
+    size_t lineDrawn;             // the times "All scr" is drawn again during the steps
+    std::string finish;           // typed to end the run
+    int signal;                   // the signal that ends it, or 0 for exit status 0
+};
+
+const std::string RestOfRow0 = "ipture is given by inspiration of God,\n";
+const std::vector<CellStep> Stopped = {SendSignal(SIGTSTP), AwaitJob('S'), ModesAre(false)};
+
+std::vector<CellStep> Joined(std::vector<CellStep> first, const std::vector<CellStep> &then)
+{
+    first.insert(first.end(), then.begin(), then.end());
+    return first;
+}
+
+// Keys typed after the event show that the program has gone on editing: each is awaited
+// before the next, so that the event has been taken by then (the keys are found nowhere in
+// a screen drawn again).
+const std::vector<CellStep> EditingGoesOn = {TypeKeys("{"), AwaitText("{"), TypeKeys("}"),
+                                             AwaitText("{}"), ModesAre(true)};
+
+const CellCase CellCases[] = {
+    {"taken", "a continue with no stop: nothing drawn",
+     Joined({SendSignal(SIGCONT)}, EditingGoesOn), 0, "\x15\x04", 0},
+    {"taken", "a resize to the same size: nothing drawn",
+     Joined({SendSignal(SIGWINCH)}, EditingGoesOn), 0, "\x15\x04", 0},
+    {"taken", "ten resizes in a row: the line drawn once",
+     Joined({ResizeTo(61), ResizeTo(62), ResizeTo(63), ResizeTo(64), ResizeTo(65), ResizeTo(66),
+             ResizeTo(67), ResizeTo(68), ResizeTo(69), ResizeTo(50)},
+            EditingGoesOn),
+     1, "\x15\x04", 0},
+    {"stopped", "a key: left to the terminal's own mode, then taken into the line",
+     Joined(Stopped, {TypeKeys("ipture"), SendSignal(SIGCONT), AwaitJob('C'), AwaitEditor(),
+                      TypeKeys(RestOfRow0.substr(6)), AwaitText(Correct + Prompt(1))}),
+     1, "\x04", 0},
+    {"stopped", "a second stop: the continue drops it, and editing goes on",
+     Joined(Stopped,
+            Joined({SendSignal(SIGTSTP), SendSignal(SIGCONT), AwaitJob('C'), AwaitEditor()},
+                   EditingGoesOn)),
+     1, "\x15\x04", 0},
+    {"stopped", "a resize: the line drawn once, after the continue",
+     Joined(Stopped,
+            Joined({ResizeTo(50), ResizeTo(40), SendSignal(SIGCONT), AwaitJob('C'), AwaitEditor()},
+                   EditingGoesOn)),
+     1, "\x15\x04", 0},
+    {"stopped", "a signal that ends the run: it ends once continued, the modes its own",
+     Joined(Stopped, {SendSignal(SIGTERM), ModesAre(false), SendSignal(SIGCONT)}), 0, "", SIGTERM},
+};
+
+// The times the half line is drawn in shown (the banner's notice starts as it does).
+size_t TimesHalfLineDrawn(const std::string &shown)
+{
+    return CountOccurrences(shown, "All scr") - CountOccurrences(shown, "All scripture must");
+}
+
+bool RunCellStep(ChildProcess *drill, const CellStep &step, size_t from)
+{
+    switch (step.kind) {
+    case CellStep::Type:
+        return SendToChild(drill, step.text);
+    case CellStep::Signal:
+        return kill(drill->programPid, step.number) == 0;
+    case CellStep::Resize: {
+        winsize size{24, static_cast<unsigned short>(step.number), 0, 0};
+        return ioctl(drill->terminal, TIOCSWINSZ, &size) == 0;
+    }
+    case CellStep::Await:
+        return WaitForShown(drill, step.text, from);
+    case CellStep::AwaitJob:
+        return WaitForJobEvent(drill, static_cast<char>(step.number));
+    case CellStep::AwaitEditor:
+        return WaitForLineEditor(drill);
+    case CellStep::ModesAre:
+        return IsEchoOff(drill->terminal) == (step.number == 1) &&
+               (step.number == 1 || AreSameModes(TerminalModes(drill), drill->modesAtStart));
+    }
+    return false;
+}
+
+TEST(Terminal, EachStateOfTheTerminalAgainstEachEvent)
+{
+    for (const CellCase &c : CellCases) {
+        ChildOptions options;
+        options.atTerminal = options.inOwnJob = true;
+        ChildProcess drill;
+        ASSERT_NO_FATAL_FAILURE(StartWithHalfLine(&drill, options));
+        size_t from = drill.shown.size();
+        for (const CellStep &step : c.steps) {
+            // The foreground stays the program's (until a signal ends it): it is the one the
+            // terminal stops and continues.
+            ASSERT_EQ(tcgetpgrp(drill.terminal), drill.programPid) << c.state << ", " << c.event;
+            ASSERT_TRUE(RunCellStep(&drill, step, from))
+                << c.state << ", " << c.event << ": step " << &step - c.steps.data()
+                << ShowInvisible(step.text) << "\n--- shown:\n"
+                << ShowInvisible(drill.shown.substr(from));
+        }
+        EXPECT_EQ(TimesHalfLineDrawn(drill.shown.substr(from)), c.lineDrawn)
+            << c.state << ", " << c.event << ":\n"
+            << ShowInvisible(drill.shown.substr(from));
+        FinishChild(&drill, c.finish);
+        EXPECT_EQ(drill.signal, c.signal) << c.state << ", " << c.event;
+        EXPECT_EQ(drill.exitStatus, c.signal == 0 ? 0 : -1) << c.state << ", " << c.event;
+        EXPECT_TRUE(AreSameModes(drill.modesAtEnd, drill.modesAtStart))
+            << c.state << ", " << c.event;
+    }
+}
+
+// Keys typed as soon as the prompt shows, as a student types, without waiting for the
+// terminal's echo to go off: the program took the terminal before its first byte, so the
+// terminal never echoes them and the editor draws them once.
+TEST(Terminal, KeysTypedAsSoonAsThePromptShowsAreShownOnce)
+{
+    for (int run = 0; run < 10; ++run) {
+        ChildOptions options;
+        options.atTerminal = true;
+        ChildProcess drill;
+        ASSERT_TRUE(StartChild(&drill, options)) << drill.startFailure;
+        ASSERT_TRUE(WaitForShown(&drill, Prompt(0)));
+        ASSERT_TRUE(IsEchoOff(drill.terminal)) << "the prompt shows and the terminal still echoes";
+        ASSERT_TRUE(SendToChild(&drill, Answer(0)));
+        EXPECT_TRUE(WaitForShown(&drill, Correct + Prompt(1)));
+        FinishChild(&drill, "\x04");
+        EXPECT_EQ(CountOccurrences(drill.shown, Row0), 1u) << ShowInvisible(drill.shown);
+        EXPECT_TRUE(AreSameModes(drill.modesAtEnd, drill.modesAtStart));
+    }
+}
+
+// Started in the background where no stop can bring it to the foreground (SIGTTIN ignored),
+// the program writes what the terminal lets it and never changes the terminal's modes: its
+// read fails as any program's there does.
+TEST(Terminal, InTheBackgroundWhereNoStopCanHappenTheModesAreNeverChanged)
+{
+    ChildOptions options;
+    options.atTerminal = options.inOwnJob = options.inBackground = true;
+    options.ignoredSignals = {SIGTTIN};
+    ChildProcess drill;
+    CallCounting counting;
+    bool counted = StartCountingCalls(&counting);
+    ASSERT_TRUE(StartChild(&drill, options)) << drill.startFailure;
+    ASSERT_NE(tcgetpgrp(drill.terminal), drill.programPid);
+    EXPECT_TRUE(WaitForShown(&drill, Prompt(0)));
+    EXPECT_TRUE(AreSameModes(TerminalModes(&drill), drill.modesAtStart));
+    FinishChild(&drill);
+    EXPECT_EQ(drill.exitStatus, 1);
+    EXPECT_EQ(CountOccurrences(drill.shown, "Unable to read standard input: "), 1u)
+        << ShowInvisible(drill.shown);
+    EXPECT_TRUE(AreSameModes(drill.modesAtEnd, drill.modesAtStart));
+    long modeChanges = StopCountingCalls(&counting).modeChanges;
+    if (counted) {
+        EXPECT_EQ(modeChanges, 0);
+    }
+}
+
+// The terminal's modes are set as the run starts and ends, never per line: a whole pass and
+// the closing reply change them twice.
+TEST(Terminal, AWholePassSetsTheModesOnceEachWay)
+{
+    ChildOptions options;
+    options.atTerminal = true;
+    ChildProcess drill;
+    CallCounting counting;
+    if (!StartCountingCalls(&counting))
+        GTEST_SKIP() << "this build has no call counter";
+    ASSERT_TRUE(StartChild(&drill, options)) << drill.startFailure;
+    ASSERT_TRUE(WaitForShown(&drill, Prompt(0)));
+    ASSERT_TRUE(SendToChild(&drill, AnswersFor(0, 24)));
+    ASSERT_TRUE(WaitForShown(&drill, Question));
+    FinishChild(&drill, "n\n");
+    EXPECT_EQ(drill.exitStatus, 0);
+    EXPECT_EQ(CountOccurrences(drill.shown, Correct), 25u);
+    EXPECT_EQ(StopCountingCalls(&counting).modeChanges, 2);
+}
+
+// The processor time the program has used, in clock ticks, from the system's own count.
+long ProcessorTicks(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t afterName = text.rfind(')');
+    if (afterName == std::string::npos)
+        return -1;
+    std::vector<std::string> fields;
+    std::string field;
+    for (size_t i = afterName + 2; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == ' ')
+            fields.push_back(field), field.clear();
+        else
+            field += text[i];
+    }
+    // After the name: state is field 3 of the whole line, utime 14 and stime 15.
+    return fields.size() > 12 ? std::stol(fields[11]) + std::stol(fields[12]) : -1;
+}
+
+// Waiting at a prompt, with or without an Esc whose sequence may still come, the program
+// sleeps: over a second it uses less processor time than a loop that spins would in a tenth
+// of it, however loaded the machine.
+TEST(Terminal, WaitingAtAPromptUsesNoProcessorTime)
+{
+    if (access("/proc/self/stat", R_OK) != 0)
+        GTEST_SKIP() << "no /proc to read the processor time from";
+    for (const char *typed : {"", "\x1b"}) {
+        ChildOptions options;
+        options.atTerminal = true;
+        ChildProcess drill;
+        ASSERT_NO_FATAL_FAILURE(StartWithHalfLine(&drill, options));
+        ASSERT_TRUE(SendToChild(&drill, typed));
+        long before = ProcessorTicks(drill.programPid);
+        timespec second{1, 0};
+        nanosleep(&second, nullptr);  // the time measured, not a wait for output
+        long used = ProcessorTicks(drill.programPid) - before;
+        EXPECT_GE(before, 0);
+        EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 10) << ShowInvisible(typed);
+        FinishChild(&drill, "\x15\x04");
+        EXPECT_EQ(drill.exitStatus, 0);
+    }
+}
+
+// An earlier program may leave the descriptors non-blocking (O_NONBLOCK): the program waits
+// for input and for room to write, at a terminal and over pipes, and the dialogue is whole.
+TEST(Terminal, DescriptorsLeftNonBlockingAreWaitedFor)
+{
+    std::string helps;
+    for (int i = 0; i < 300; ++i)
+        helps += "help\n";
+    for (bool atTerminal : {true, false}) {
+        ChildOptions options;
+        options.atTerminal = atTerminal;
+        options.nonBlocking = true;
+        ChildProcess drill;
+        ASSERT_TRUE(StartChild(&drill, options)) << drill.startFailure;
+        ASSERT_TRUE(WaitForShown(&drill, Prompt(0))) << atTerminal;
+        // Nothing to read until the prompt has been seen: the first read finds none.
+        ASSERT_TRUE(SendToChild(&drill, Answer(0)));
+        ASSERT_TRUE(WaitForShown(&drill, Correct + Prompt(1))) << atTerminal;
+        // Output of more than a pipe holds, written while nobody reads it.
+        FinishChild(&drill, atTerminal ? "quit\n" : helps + "quit\n");
+        EXPECT_EQ(drill.exitStatus, 0) << atTerminal << ": " << drill.errorText;
+        EXPECT_EQ(drill.errorText, "") << atTerminal;
+        if (!atTerminal) {
+            EXPECT_EQ(CountOccurrences(drill.shown, Help()), 300u);
         }
     }
 }

@@ -21,6 +21,7 @@
 #include "tests/memory_streams.h"
 #include "tests/test_support.h"
 #include "drill/build_settings.h"
+#include "drill/drill.h"
 #include "console/console.h"
 #include "text/text_utils.h"
 

@@ -48,7 +48,7 @@ static void WriteDrillScript(const TmuxScreen &screen, const char *pipeTo)
 }
 
 bool StartInTmux(TmuxScreen *screen, int width, int height, const char *pipeTo,
-                 bool interactiveShell)
+                 bool interactiveShell, const char *shell)
 {
     screen->folder = MakeTemporaryFolder("verse-drill-tmux");
     if (screen->folder.empty())
@@ -66,7 +66,9 @@ bool StartInTmux(TmuxScreen *screen, int width, int height, const char *pipeTo,
     std::vector<std::string> words = {
         "new-session",         "-d", "-s", "drill", "-x", std::to_string(width), "-y",
         std::to_string(height)};
-    if (interactiveShell)
+    if (interactiveShell && std::string(shell) == "zsh")
+        words.insert(words.end(), {"env", "PS1=$ ", "zsh", "-f", "-i"});
+    else if (interactiveShell)
         words.insert(words.end(), {"env", "PS1=$ ", "bash", "--norc", "--noprofile", "-i"});
     else
         words.insert(words.end(), {"sh", screen->folder + "/run-drill"});
@@ -112,12 +114,18 @@ bool WaitForTmux(TmuxScreen *screen, const std::string &text, size_t times)
     return WaitUntil([&] { return CountOccurrences(CaptureTmux(screen), text) >= times; });
 }
 
-bool WaitForEditorInTmux(TmuxScreen *screen)
+std::string PaneTerminalInTmux(TmuxScreen *screen)
 {
     std::string terminal =
         RunTmux(*screen, {"display-message", "-p", "-t", "drill", "#{pane_tty}"}).shown;
     if (!terminal.empty() && terminal.back() == '\n')
         terminal.pop_back();
+    return terminal;
+}
+
+bool WaitForEditorInTmux(TmuxScreen *screen)
+{
+    std::string terminal = PaneTerminalInTmux(screen);
     int fd = open(terminal.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;

@@ -19,10 +19,11 @@ struct TmuxScreen {
 // its command ends. The command is the program under test (VERSE_DRILL_PROGRAM), run by a
 // shell script that notes the terminal's modes before and after it (stty -g) and its exit
 // status, for ModesInTmux and ExitStatusInTmux; with pipeTo, the program's output goes
-// through that command. With an interactive shell, the window runs bash, and the script
-// is typed in it as the command in DrillCommandLine.
+// through that command. With an interactive shell, the window runs that shell ("bash" or
+// "zsh", without their start-up files), and the script is typed in it as the command in
+// DrillCommandLine.
 bool StartInTmux(TmuxScreen *screen, int width = 80, int height = 24, const char *pipeTo = "",
-                 bool interactiveShell = false);
+                 bool interactiveShell = false, const char *shell = "bash");
 
 // The line that runs the program under test from a shell.
 std::string DrillCommandLine(const TmuxScreen &screen);
@@ -40,6 +41,9 @@ std::string CaptureVisibleTmux(TmuxScreen *screen);
 
 // Waits until the window holds text at least times times; false at the deadline.
 bool WaitForTmux(TmuxScreen *screen, const std::string &text, size_t times = 1);
+
+// The path of the window's terminal (empty at a failure).
+std::string PaneTerminalInTmux(TmuxScreen *screen);
 
 // Waits until the program reads a line through its line editor (the window's terminal has
 // its echo off then), so that keys typed next reach the editor; false at the deadline.

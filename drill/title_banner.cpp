@@ -1,7 +1,7 @@
 // The two-line title banner.
+#include "drill/drill.h"
 #include "drill/build_settings.h"
 #include "console/console_stream.h"
-#include "console/console.h"
 #include "text/text_utils.h"
 
 void PrintTitleBanner(OutputStream *output, const char *title, double version, int year)
