@@ -83,27 +83,13 @@ static EditorKeyResult EditUntilLineEnds(LineEditor *editor, bool *failed)
         int limit = IsEditorInEscape(editor) ? EscapeSequenceMilliseconds : -1;
         TerminalEvent event = WaitForTerminal(limit);
         if (event == TerminalWaitEnded && limit >= 0)
-            NoteKeysPaused(editor);
+            GiveUpAwaitedKeys(editor);
         else if (event == TerminalKeysReady && !ReadKeysReady(failed))
             return EditorInputEnded;
         else if (event == TerminalFailed)
             return *failed = true, EditorInputEnded;
         TakeTerminalEvent(editor, event);
     }
-}
-
-// Adds the line as the terminal shows it once ended, for later redraws.
-static void NoteLineShown(const char *line, size_t length)
-{
-    for (size_t i = 0; i < length; ++i) {
-        auto byte = static_cast<unsigned char>(line[i]);
-        char caret[2] = {'^', static_cast<char>(byte ^ 0x40)};
-        if (byte < 0x20 && byte != '\t')
-            NoteShownText(caret, 2);
-        else
-            NoteShownText(line + i, 1);
-    }
-    NoteShownText("\n", 1);
 }
 
 static long EditOneLine(char *buffer, size_t size)
@@ -117,9 +103,9 @@ static long EditOneLine(char *buffer, size_t size)
         return -1;
     if (result == EditorInputEnded)
         return 0;
-    NoteLineShown(buffer, editor.length);
-    buffer[editor.length] = '\n';
-    return static_cast<long>(editor.length + 1);
+    RecordLineShown(&editor, NoteShownText);
+    buffer[editor.line.length] = '\n';
+    return static_cast<long>(editor.line.length + 1);
 }
 
 long ReadEditedLine(InputStream *input, char *buffer, size_t size)
