@@ -554,6 +554,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                      std::to_string(screen.column + 1) + "R";
                 for (char reportByte : report)
                     EditLineWithKey(&editor, static_cast<unsigned char>(reportByte));
+                model.state = ModelPlain;  // the report's Esc cut short any sequence typed
             }
         } else {
             if (key == 0xFE)

@@ -85,6 +85,8 @@ static void TakeSequence(ScreenModel *screen, const std::string &sequence)
         screen->row = screen->column = 0;
     else if (final == 'J')
         Clear(screen, count == 2 ? 0 : here, screen->cells.size());
+    else if (final == 'K' && count == 1)
+        Clear(screen, screen->row * screen->columns, here + 1);
     else if (final == 'K')
         Clear(screen, here, (screen->row + 1) * screen->columns);
 }
