@@ -335,12 +335,13 @@ ModelResult TakeModelKey(Model *model, unsigned char key)
         }
         bool digitsOnly = !model->parameters.empty() &&
                           model->parameters.find_first_not_of("0123456789") == std::string::npos;
-        if (key >= 0x20 && key < 0x40 && !(key == '$' && model->introducer == '[' && digitsOnly)) {
+        bool rxvtFinal = key == '$' && model->introducer == '[' && digitsOnly;
+        if (key >= 0x20 && key < 0x40 && !rxvtFinal) {
             model->parameters += static_cast<char>(key);
             return ModelMore;
         }
         model->state = ModelPlain;
-        if (key < 0x40 || key > 0x7e)
+        if ((key < 0x40 || key > 0x7e) && !rxvtFinal)
             return TakePlainKey(model, key);
         if (model->parameters.size() <= 40)
             Act(model, SequenceAction(model, static_cast<char>(key)));
@@ -523,7 +524,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 4)
         return 0;
-    size_t columns = 1 + data[0] % 40, rows = 1 + data[1] % 12, capacity = data[2];
+    size_t columns = 1 + data[0] % 80, rows = 1 + data[1] % 12, capacity = data[2];
     const char *prompt = Prompts[data[3] % (sizeof Prompts / sizeof Prompts[0])];
     std::string earlier = std::string("All scripture is given\nby inspiration of God\n") + prompt;
     ScreenModel screen;
