@@ -4,26 +4,12 @@
 
 using EditorAction = EditorKeyResult (*)(LineEditor *editor);
 
-// The screen is not drawn on while it waits for the terminal's report after a resize: it
-// draws the line whole when the report comes.
-static bool IsScreenKnown(const LineEditor *editor)
-{
-    return !editor->screen.positionUnknown;
-}
-
-static void ShowLineChangedFrom(LineEditor *editor, size_t index)
-{
-    if (IsScreenKnown(editor))
-        ShowLineChangedFrom(&editor->screen, index);
-}
-
 static EditorKeyResult MoveCursorTo(LineEditor *editor, size_t index)
 {
     if (index == editor->line.cursor)
         return EditorWantsMore;
     editor->line.cursor = index;
-    if (IsScreenKnown(editor))
-        ShowCursorMoved(&editor->screen);
+    ShowCursorMoved(&editor->screen);
     return EditorWantsMore;
 }
 
@@ -31,7 +17,7 @@ static EditorKeyResult RemoveAndShow(LineEditor *editor, size_t from, size_t to)
 {
     if (from < to) {
         RemoveBytes(&editor->line, from, to);
-        ShowLineChangedFrom(editor, from);
+        ShowLineChangedFrom(&editor->screen, from);
     }
     return EditorWantsMore;
 }
@@ -40,7 +26,7 @@ static void InsertByte(LineEditor *editor, unsigned char byte)
 {
     size_t at = editor->line.cursor;
     bool atEnd = at == editor->line.length;
-    if (!InsertByteAtCursor(&editor->line, static_cast<char>(byte)) || !IsScreenKnown(editor))
+    if (!InsertByteAtCursor(&editor->line, static_cast<char>(byte)))
         return;
     if (atEnd)
         ShowTypedAtEnd(&editor->screen);  // as when the terminal echoes: each byte drawn once
@@ -89,7 +75,7 @@ static EditorKeyResult DeleteCharacterBefore(LineEditor *editor)
     if (editor->line.cursor == 0)
         return EditorWantsMore;
     size_t start = StartOfCharacterBefore(&editor->line, editor->line.cursor);
-    if (!IsScreenKnown(editor) || !CanRubOutInPlace(&editor->screen, start))
+    if (!CanRubOutInPlace(&editor->screen, start))
         return RemoveAndShow(editor, start, editor->line.cursor);
     RemoveBytes(&editor->line, start, editor->line.cursor);
     ShowRubbedOut(&editor->screen, start);
@@ -140,7 +126,6 @@ static EditorKeyResult RedrawScreen(LineEditor *editor)
 
 static EditorKeyResult EndLine(LineEditor *editor)
 {
-    GiveUpCursorReport(&editor->screen);
     editor->line.cursor = editor->line.length;
     MoveBelowInput(&editor->screen, true);
     return EditorLineEnded;
@@ -181,28 +166,68 @@ static EditorKeyResult CarryOutKey(LineEditor *editor, DecodedKey key)
         InsertByte(editor, key.byte);
         return EditorWantsMore;
     }
-    if (key.name == CursorReportKey) {  // else xterm's Shift-F3, which does nothing
-        TakeCursorReport(&editor->screen, key.row, key.column);
-        return EditorWantsMore;
-    }
     for (const KeyAction &binding : KeyActions)
         if (binding.key == key.name)
             return binding.action(editor);
     return EditorWantsMore;
 }
 
-EditorKeyResult EditLineWithKey(LineEditor *editor, unsigned char key)
+/* Keys held while the screen waits for the terminal's report ------------------------------ */
+
+// The keys held back are carried out, now that the screen is known again.
+static void CarryOutHeldKeys(LineEditor *editor)
 {
-    bool continuesCharacter = !IsInEscapeSequence(&editor->keys) && (key & 0xC0) == 0x80;
-    if (IsScreenKnown(editor) && !continuesCharacter)
+    for (size_t i = 0; i < editor->heldKeyCount; ++i) {
+        DecodedKey key = editor->heldKeys[i];
+        if (key.name != TypedByte || (key.byte & 0xC0) != 0x80)
+            ShowUndrawnEnd(&editor->screen);
+        CarryOutKey(editor, key);
+    }
+    editor->heldKeyCount = 0;
+}
+
+static void GiveUpReportAndCarryOutHeldKeys(LineEditor *editor)
+{
+    GiveUpCursorReport(&editor->screen);
+    CarryOutHeldKeys(editor);
+}
+
+// A key that ends the line or the input, or that comes when no more can be held, does not
+// wait for the report.
+static bool CanWaitForReport(const LineEditor *editor, DecodedKey key)
+{
+    return key.name != EnterKey && key.name != CtrlDKey &&
+           editor->heldKeyCount < sizeof editor->heldKeys / sizeof editor->heldKeys[0];
+}
+
+EditorKeyResult EditLineWithKey(LineEditor *editor, unsigned char byte)
+{
+    bool continuesCharacter = !IsInEscapeSequence(&editor->keys) && (byte & 0xC0) == 0x80;
+    bool waiting = editor->screen.positionUnknown;
+    if (!waiting && !continuesCharacter)
         ShowUndrawnEnd(&editor->screen);
-    return CarryOutKey(editor, DecodeKeyByte(&editor->keys, key));
+    DecodedKey key = DecodeKeyByte(&editor->keys, byte);
+    if (key.name == CursorReportKey) {  // else xterm's Shift-F3, which does nothing
+        TakeCursorReport(&editor->screen, key.row, key.column);
+        if (waiting && !editor->screen.positionUnknown)
+            CarryOutHeldKeys(editor);
+        return EditorWantsMore;
+    }
+    if (waiting && key.name != NoKey && CanWaitForReport(editor, key)) {
+        editor->heldKeys[editor->heldKeyCount++] = key;
+        return EditorWantsMore;
+    }
+    if (waiting && key.name != NoKey) {
+        GiveUpReportAndCarryOutHeldKeys(editor);
+        ShowUndrawnEnd(&editor->screen);
+    }
+    return CarryOutKey(editor, key);
 }
 
 void GiveUpAwaitedKeys(LineEditor *editor)
 {
     EndUnfinishedSequence(&editor->keys);
-    GiveUpCursorReport(&editor->screen);
+    GiveUpReportAndCarryOutHeldKeys(editor);
     ShowUndrawnEnd(&editor->screen);
     SendScreenBytes(&editor->screen);
 }
@@ -217,6 +242,7 @@ void StartLineEditor(LineEditor *editor, char *line, size_t capacity, const char
                      void (*sendScreen)(const char *bytes, size_t count))
 {
     editor->line = EditedLine{line, capacity, 0, 0};
+    editor->heldKeyCount = 0;
     StartKeyDecoder(&editor->keys);
     StartLineScreen(&editor->screen, &editor->line, earlierOutput, columns, rows, sendScreen);
 }
@@ -229,6 +255,8 @@ void ResizeLineEditor(LineEditor *editor, size_t columns, size_t rows)
 void ShowLineAfresh(LineEditor *editor, bool clearScreen)
 {
     ShowPromptAndLineAfresh(&editor->screen, clearScreen);
+    CarryOutHeldKeys(editor);
+    SendScreenBytes(&editor->screen);
 }
 
 void SendLineEditorScreen(LineEditor *editor)
@@ -238,7 +266,7 @@ void SendLineEditorScreen(LineEditor *editor)
 
 void MoveCursorBelowInput(LineEditor *editor)
 {
-    GiveUpCursorReport(&editor->screen);
+    GiveUpReportAndCarryOutHeldKeys(editor);
     MoveBelowInput(&editor->screen, false);
 }
 

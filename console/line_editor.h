@@ -20,6 +20,8 @@ struct LineEditor {
     EditedLine line;
     KeyDecoder keys;
     LineScreen screen;
+    DecodedKey heldKeys[64];  // keys typed while the screen waits for the terminal's report,
+    size_t heldKeyCount;      // carried out once it is known: the line stays as drawn till then
 };
 
 // Starts a line in line (capacity bytes). earlierOutput is the program's recent output as
@@ -48,7 +50,8 @@ void GiveUpAwaitedKeys(LineEditor *editor);
 // (ESC [ 6 n) and draws nothing until the answer (ESC [ row ; column R, which comes among
 // the keys and is never typed into the line) tells it what the terminal did with what it
 // showed: then it draws the prompt and the line again in place, and nothing above them.
-// Keys typed meanwhile edit the line and are shown with it.
+// Keys typed meanwhile are carried out then (Enter and Ctrl-D at once, after the redraw
+// GiveUpAwaitedKeys would make).
 void ResizeLineEditor(LineEditor *editor, size_t columns, size_t rows);
 
 // Shows the prompt and the line typed so far afresh, on the screen line where the cursor

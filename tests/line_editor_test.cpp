@@ -269,6 +269,7 @@ struct ScreenStep {
     bool pause;
     size_t columns, rows;  // a resize, when not 0
     bool reported = true;
+    bool reportsHeld = false;  // the reports held back come, after the keys
 };
 
 ScreenStep Keys(const std::string &keys)
@@ -286,6 +287,12 @@ ScreenStep Resize(size_t columns, size_t rows)
 ScreenStep ResizeUnreported(size_t columns, size_t rows)
 {
     return {"", false, columns, rows, false};
+}
+
+// Keys typed before the reports held back come.
+ScreenStep KeysThenReports(const std::string &keys)
+{
+    return {keys, false, 0, 0, true, true};
 }
 
 // ESC [ row ; column R for the model's cursor, as a terminal answers ESC [ 6 n.
@@ -331,10 +338,11 @@ Shown EditOnScreen(const std::vector<ScreenStep> &steps, size_t columns, size_t 
         Screen.clear();
         if (step.columns > 0)
             heldReports += CursorReport(model);
-        if (step.columns > 0 && step.reported) {
+        if ((step.columns > 0 && step.reported) || step.reportsHeld) {
             for (char key : heldReports)
                 EditLineWithKey(&editor, static_cast<unsigned char>(key));
             heldReports.clear();
+            SendLineEditorScreen(&editor);
             FeedScreenModel(&model, Screen);
             Screen.clear();
         }
@@ -496,6 +504,11 @@ TEST(LineEditor, AResizeDrawsThePromptAndTheLineAgainAndNothingAboveThem)
          "first\nline one\nline two i\n? abcdefgh\nijklmnopqr\nstuvw12xyz\n",
          5,
          6},
+        {"keys typed before the report wait for it: Home does not move what it is taken for",
+         {Keys(Typed), ResizeUnreported(10, 6), KeysThenReports("\x01Q")},
+         "first\nline one\nline two i\n? Qabcdefg\nhijklmnopq\nrstuvwxyz\n",
+         3,
+         3},
         {"typing after a resize",
          {Keys(Typed), Resize(10, 6), Keys("12")},
          "first\nline one\nline two i\n? abcdefgh\nijklmnopqr\nstuvw12xyz\n",
