@@ -3,21 +3,26 @@
 // terminal to show the prompt and the line with the cursor in its place.
 //
 // Places: the screen is reckoned in places, row * columns + column, from the start of the
-// screen row where the prompt's last row stands (row 0); the prompt's other rows stand
-// above it. The state holds these invariants between calls, and every routine that draws
-// keeps them:
+// screen row where the prompt's last row stands (row 0); the prompt's other rows, and the
+// line above an empty prompt, stand above it. The state holds these invariants between
+// calls, and every routine that draws keeps them:
 // - shownPlace is where the terminal's cursor is; when wrapPending, the cursor stands past
 //   the last column of the row before shownPlace's (shownPlace is then a row's start).
-// - The terminal shows the prompt and the line's first drawnLength bytes as the drawing
-//   rules lay them out (a tab as blanks to the next tab stop, a control character as ^ and
-//   a letter, a byte of no character and a C1 control as U+FFFD, a wide character that does
-//   not fit in a row's last column on the next row), and nothing after them on their rows
-//   or below. The bytes after drawnLength end in the start of an unfinished UTF-8 character.
-// - Rows from topRow to undrawnRow - 1 are on the screen and can be reached by moving the
-//   cursor; rows above topRow may have scrolled away, rows from undrawnRow on hold input
-//   not drawn (undrawnRow is SIZE_MAX when every row is drawn).
-// - While positionUnknown, the terminal was resized and the screen's layout is not known
-//   until the terminal reports its cursor's place: nothing is drawn until then.
+// - The rows from topRow to undrawnRow - 1 show the prompt's last row and the line's first
+//   drawnLength bytes as the drawing rules lay them out (a tab as blanks to the next tab
+//   stop, a control character as ^ and a letter, a byte of no character and a C1 control
+//   as U+FFFD, a wide character that does not fit in a row's last column on the next row,
+//   marks before any letter not at all), and nothing after them on their rows or below.
+//   The line's bytes after drawnLength are the start of an unfinished UTF-8 character.
+// - Those rows are on the screen and can be reached by moving the cursor; rows above topRow
+//   may have scrolled away, and rows from undrawnRow on hold input not drawn (undrawnRow is
+//   SIZE_MAX when every row is drawn).
+// - knownPlace is the place after the line's first knownIndex bytes.
+// - While positionUnknown, the terminal was resized and where it put what it showed is not
+//   known until it reports its cursor's place: nothing is drawn and the line is not
+//   changed (the editor holds the keys) until then; the fields above tell what was drawn.
+// Whoever changes the line tells the screen at once, by the routine for the change
+// (ShowTypedAtEnd, ShowLineChangedFrom, ShowRubbedOut, ShowCursorMoved), which keeps them.
 #pragma once
 
 #include <cstddef>
@@ -42,8 +47,8 @@ struct LineScreen {
     bool positionUnknown;       // resized: the layout waits for the cursor's report
     size_t reportsAwaited;      // cursor reports asked for and not yet come
     size_t narrowestColumns;    // the narrowest width since the terminal was last drawn on
-    size_t cutRowsUp;           // as last drawn: the rows from the prompt's first to the cursor's
-    size_t cutColumn;           // and the cursor's column
+    size_t cutRowsUp;           // as drawn: rows up from the cursor to the prompt's first,
+    size_t cutColumn;           // and the cursor's column, which a terminal that cuts keeps
     bool cursorAtDrawnEnd;      // the terminal's cursor stood after the drawn bytes
     void (*sendScreen)(const char *bytes, size_t count);  // where screen bytes go
     char screen[512];                                     // screen bytes not yet sent
