@@ -373,6 +373,13 @@ static size_t RowsAbovePrompt(const LineScreen *screen, const char **above, size
     return RowsOfText(screen, *above, *length);
 }
 
+static size_t RowsAbovePrompt(const LineScreen *screen)
+{
+    const char *above = nullptr;
+    size_t length = 0;
+    return RowsAbovePrompt(screen, &above, &length);
+}
+
 static bool IsShownWithCaret(Unit unit)
 {
     return IsControlUnit(unit) && unit.codePoint != '\t';
@@ -423,12 +430,20 @@ static bool DrawInputRows(LineScreen *screen, size_t top)
     return true;
 }
 
-// The rows, counted from the prompt's last, of the cursor and of the input's end.
+// The row (counted from the prompt's last) the cursor stands on: the input's last when it
+// is at the end.
 static size_t CursorRow(LineScreen *screen)
 {
     if (screen->line->cursor < screen->line->length)
         return CursorPlace(screen) / screen->columns;
     return LastInputRow(screen);
+}
+
+// The lowest row that must be on the screen: the input's last, or the cursor's.
+static size_t BottomRow(LineScreen *screen)
+{
+    size_t lastRow = LastInputRow(screen), cursorRow = CursorRow(screen);
+    return cursorRow > lastRow ? cursorRow : lastRow;
 }
 
 // Draws the input, the terminal's cursor just after the prompt.
@@ -468,17 +483,14 @@ static void DrawInputWindow(LineScreen *screen, size_t top)
 // is above them.
 static size_t FirstRowShown(LineScreen *screen)
 {
-    size_t lastRow = LastInputRow(screen), cursorRow = CursorRow(screen);
-    size_t bottomRow = cursorRow > lastRow ? cursorRow : lastRow;
+    size_t cursorRow = CursorRow(screen), bottomRow = BottomRow(screen);
     size_t top = bottomRow + 1 > screen->rows ? bottomRow + 1 - screen->rows : 0;
     return cursorRow < top ? cursorRow : top;
 }
 
 static bool FitsOnScreen(LineScreen *screen)
 {
-    size_t lastRow = LastInputRow(screen), cursorRow = CursorRow(screen);
-    size_t bottomRow = cursorRow > lastRow ? cursorRow : lastRow;
-    return screen->promptRows + bottomRow + 1 <= screen->rows;
+    return screen->promptRows + BottomRow(screen) + 1 <= screen->rows;
 }
 
 // Clears the screen and draws from what the editor knows: earlier lines that fit, the
@@ -493,9 +505,8 @@ static void DrawWholeScreen(LineScreen *screen, size_t earlierLinesWanted)
         DrawInputWindow(screen, FirstRowShown(screen));
         return;
     }
-    size_t bottomRow =
-        CursorRow(screen) > LastInputRow(screen) ? CursorRow(screen) : LastInputRow(screen);
-    DrawEarlierLines(screen, screen->rows - screen->promptRows - bottomRow - 1, earlierLinesWanted);
+    DrawEarlierLines(screen, screen->rows - screen->promptRows - BottomRow(screen) - 1,
+                     earlierLinesWanted);
     PutText(screen, screen->promptText);
     DrawInputAfterPrompt(screen);
 }
@@ -544,18 +555,15 @@ static void FindRewrappedCursor(LineScreen *screen, size_t *rowsUp, size_t *colu
     bool atEnd = screen->cursorAtDrawnEnd;
     place = atEnd ? PlaceAfter(screen, screen->drawnLength) : CursorPlace(screen);
     bool pending = atEnd && place > 0 && place % columns == 0;
-    const char *above = nullptr;
-    size_t aboveLength = 0, aboveRows = RowsAbovePrompt(screen, &above, &aboveLength);
-    *rowsUp = aboveRows + screen->promptRows + (pending ? place / columns - 1 : place / columns);
+    *rowsUp = RowsAbovePrompt(screen) + screen->promptRows +
+              (pending ? place / columns - 1 : place / columns);
     *column = pending ? columns - 1 : place % columns;
 }
 
 void ResizeLineScreen(LineScreen *screen, size_t columns, size_t rows)
 {
     if (!screen->positionUnknown) {
-        const char *above = nullptr;
-        size_t aboveLength = 0, aboveRows = RowsAbovePrompt(screen, &above, &aboveLength);
-        screen->cutRowsUp = aboveRows + screen->promptRows + ShownRow(screen);
+        screen->cutRowsUp = RowsAbovePrompt(screen) + screen->promptRows + ShownRow(screen);
         screen->cutColumn =
             screen->wrapPending ? screen->columns - 1 : screen->shownPlace % screen->columns;
         screen->cursorAtDrawnEnd =
