@@ -595,10 +595,8 @@ static void DrawAfterResize(LineScreen *screen, size_t rowsUp, bool rowsOfNewLay
         PutMovement(screen, moved, 'A');
     screen->positionUnknown = false;
     size_t row = rowsUp - moved;
-    const char *above = nullptr;
-    size_t aboveLength = 0, aboveRows = RowsAbovePrompt(screen, &above, &aboveLength);
-    if (row > 0 &&
-        (!rowsOfNewLayout || row > aboveRows + screen->promptRows + LastInputRow(screen)))
+    size_t lastRow = RowsAbovePrompt(screen) + screen->promptRows + LastInputRow(screen);
+    if (row > 0 && (!rowsOfNewLayout || row > lastRow))
         row = 0;
     if (fits) {
         DrawFromRow(screen, row);
