@@ -305,7 +305,8 @@ TEST(TerminalScreen, StartedInTheBackgroundItEditsOnceBroughtToTheForeground)
 
 struct ResizeCase {
     int startWidth;
-    std::vector<int> widths;  // the terminal resized to each in turn while a line is typed
+    std::vector<int> widths;     // the terminal resized to each in turn while a line is typed
+    bool cursorAtStart = false;  // Home pressed before the resizes, End after them
 };
 
 // Rows the visible screen ends with, and whether the typed line shows on it once only.
@@ -321,7 +322,8 @@ bool EndsWithPromptAndLineOnce(const std::string &visible, const std::string &li
 // and the line typed so far is drawn once, at the new width; the answer is judged whole.
 TEST(TerminalScreen, AfterAResizeThePromptIsWholeAndTheLineDrawnOnce)
 {
-    const ResizeCase cases[] = {{80, {50}}, {50, {100}}, {80, {30, 70}}};
+    const ResizeCase cases[] = {
+        {80, {50}}, {50, {100}}, {80, {30, 70}}, {80, {50, 100}, true}, {60, {35}, true}};
     for (const ResizeCase &c : cases) {
         TmuxScreen screen;
         ASSERT_TRUE(StartInTmux(&screen, c.startWidth));
@@ -332,6 +334,9 @@ TEST(TerminalScreen, AfterAResizeThePromptIsWholeAndTheLineDrawnOnce)
         ASSERT_TRUE(WaitUntil([&] {
             return EndsWithPromptAndLineOnce(CaptureVisibleTmux(&screen), line, c.startWidth);
         })) << CaptureVisibleTmux(&screen);
+        if (c.cursorAtStart) {
+            ASSERT_TRUE(PressInTmux(&screen, {"Home"}));
+        }
         for (int width : c.widths) {
             ASSERT_TRUE(ResizeTmux(&screen, width, 24));
             EXPECT_TRUE(WaitUntil([&] {
@@ -341,6 +346,9 @@ TEST(TerminalScreen, AfterAResizeThePromptIsWholeAndTheLineDrawnOnce)
                 << CaptureVisibleTmux(&screen);
         }
         int width = c.widths.back();
+        if (c.cursorAtStart) {
+            ASSERT_TRUE(PressInTmux(&screen, {"End"}));
+        }
         ASSERT_TRUE(TypeInTmux(&screen, "y\n"));
         EXPECT_TRUE(WaitForTmux(&screen, Wrapped(Wrong(0, 45) + Prompt(0), width)))
             << CaptureVisibleTmux(&screen);
