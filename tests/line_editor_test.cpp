@@ -546,6 +546,15 @@ TEST(LineEditor, AResizeDrawsThePromptAndTheLineAgainAndNothingAboveThem)
         letters += "\xc4\x80";
     Shown tight = EditOnScreen({Keys("ab"), Resize(10, 2), Keys("\x0c")}, 20, 6, letters + "\n? ");
     EXPECT_EQ(tight.screen, "? ab\n") << "an earlier line of letters beyond ASCII";
+    // Where the cursor's column tells the two kinds apart, the kind is learned for the run;
+    // where it does not (at half the width, the cursor in column 5 either way) and no kind
+    // was learned, the editor takes the terminal for one that rewraps, as most do.
+    Shown learned = EditOnScreen({Keys(Typed), Resize(13, 6)}, 20, 6, Earlier, ResizeKindUnknown);
+    EXPECT_EQ(learned.screen, "first\nline one\nline two is l\n? abcdefghijk\nlmnopqrstuvwx\nyz\n");
+    EXPECT_EQ(TerminalResizeKind(), TerminalCutsRows);
+    Shown taken = EditOnScreen({Keys(Typed), Resize(10, 6)}, 20, 6, Earlier, ResizeKindUnknown);
+    EXPECT_EQ(taken.screen, "first\nline one\n? abcdefgh\nijklmnopqr\nstuvwxyz\n");
+    EXPECT_EQ(TerminalResizeKind(), ResizeKindUnknown);
 }
 
 }  // namespace
