@@ -458,7 +458,8 @@ bool ShowsTheLine(const ScreenModel &screen, const LineEditor &editor, const std
         for (size_t column = 0; column < columns; ++column) {
             size_t place = static_cast<size_t>(drawnRow) * columns + column;
             std::string expected = place < drawn.cells.size() ? drawn.cells[place] : " ";
-            if (screen.cells[row * columns + column] != expected) {
+            std::string cell = screen.cells[row * columns + column];
+            if ((cell == "\x01" ? " " : cell) != expected) {
                 Mismatch = "row " + std::to_string(row) + " column " + std::to_string(column) +
                            ": expected [" + expected + "]";
                 return false;
@@ -524,7 +525,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 4)
         return 0;
-    size_t columns = 1 + data[0] % 80, rows = 1 + data[1] % 12, capacity = data[2];
+    // A second byte of 128 or more: the terminal rewraps on a resize (at widths of 2 or
+    // more), as tmux does; else it cuts its rows, as xterm does.
+    bool rewraps = data[1] >= 0x80;
+    size_t least = rewraps ? 2 : 1;
+    size_t columns = least + data[0] % (81 - least), rows = 1 + data[1] % 12, capacity = data[2];
     const char *prompt = Prompts[data[3] % (sizeof Prompts / sizeof Prompts[0])];
     std::string earlier = std::string("All scripture is given\nby inspiration of God\n") + prompt;
     ScreenModel screen;
@@ -535,7 +540,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     LineEditor editor;
     Sent.clear();
     StartLineEditor(&editor, line.data(), capacity, earlier.c_str(), columns, rows, KeepSent);
-    SetTerminalResizeKind(TerminalCutsRows);  // as the screen model does
+    SetTerminalResizeKind(rewraps ? TerminalRewraps : TerminalCutsRows);  // as learned
     Model model{"", 0, capacity, ModelPlain, '[', "", 0};
     for (size_t i = 4; i < size; ++i) {
         auto key = static_cast<unsigned char>(data[i]);
@@ -545,9 +550,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 GiveUpAwaitedKeys(&editor);
                 model.state = ModelPlain;
             } else {
-                columns = 1 + (command - 0x80) % 42;
+                columns = least + (command - 0x80) % (43 - least);
                 rows = 1 + (command - 0x80) / 42 * 5;
-                ResizeScreenModel(&screen, columns, rows);
+                if (rewraps)
+                    RewrapScreenModel(&screen, columns, rows);
+                else
+                    ResizeScreenModel(&screen, columns, rows);
                 ResizeLineEditor(&editor, columns, rows);
                 FeedScreenModel(&screen, Sent);  // the request for the cursor's place
                 Sent.clear();

@@ -331,7 +331,10 @@ Shown EditOnScreen(const std::vector<ScreenStep> &steps, size_t columns, size_t 
             GiveUpAwaitedKeys(&editor);
         SendLineEditorScreen(&editor);
         if (step.columns > 0) {
-            ResizeScreenModel(&model, step.columns, step.rows);
+            if (kind == TerminalRewraps)
+                RewrapScreenModel(&model, step.columns, step.rows);
+            else
+                ResizeScreenModel(&model, step.columns, step.rows);
             ResizeLineEditor(&editor, step.columns, step.rows);
         }
         FeedScreenModel(&model, Screen);
@@ -551,6 +554,33 @@ TEST(LineEditor, AResizeDrawsThePromptAndTheLineAgainAndNothingAboveThem)
         letters += "\xc4\x80";
     Shown tight = EditOnScreen({Keys("ab"), Resize(10, 2), Keys("\x0c")}, 20, 6, letters + "\n? ");
     EXPECT_EQ(tight.screen, "? ab\n") << "an earlier line of letters beyond ASCII";
+    // At a terminal that rewraps (the model as tmux), the earlier lines are the terminal's
+    // own, rewrapped, and the line is drawn again where it stands.
+    const struct {
+        const char *what;
+        std::vector<ScreenStep> steps;
+        std::string screen;
+    } rewrapped[] = {
+        {"narrower",
+         {Keys(Typed), Resize(10, 6)},
+         "line two i\ns longer\n? abcdefgh\nijklmnopqr\nstuvwxyz\n"},
+        {"wider",
+         {Keys(Typed), Resize(40, 6)},
+         "first\nline one\nline two is longer\n? abcdefghijklmnopqrstuvwxyz\n"},
+        {"narrower, then typing",
+         {Keys(Typed), Resize(10, 6), Keys("12")},
+         "line two i\ns longer\n? abcdefgh\nijklmnopqr\nstuvw12xyz\n"},
+        {"narrower with the cursor on the prompt's row",
+         {Keys(Typed + "\x01"), Resize(10, 6), Keys("Q")},
+         "line one\nline two i\ns longer\n? Qabcdefg\nhijklmnopq\nrstuvwxyz\n"},
+        {"no report: drawn as the terminal was learned to do",
+         {Keys(Typed), ResizeUnreported(10, 6), Pause},
+         "line two i\ns longer\n? abcdefgh\nijklmnopqr\nstuvwxyz\n"},
+    };
+    for (const auto &c : rewrapped) {
+        Shown shown = EditOnScreen(c.steps, 20, 6, Earlier, TerminalRewraps);
+        EXPECT_EQ(shown.screen, c.screen) << "rewrapped, " << c.what;
+    }
     // Where the cursor's column tells the two kinds apart, the kind is learned for the run;
     // where it does not (at half the width, the cursor in column 5 either way) and no kind
     // was learned, the editor takes the terminal for one that rewraps, as most do.
