@@ -141,7 +141,8 @@ static void PutCharacter(ScreenModel *screen, const std::string &bytes, size_t w
     if (width > screen->columns)
         width = screen->columns;
     if (screen->wrapPending || screen->column + width > screen->columns) {
-        for (size_t left = here; !screen->wrapPending && left % screen->columns != 0; ++left)
+        size_t rowEnd = (screen->row + 1) * screen->columns;
+        for (size_t left = here; !screen->wrapPending && left < rowEnd; ++left)
             screen->cells[left] = "\x01";
         screen->wrapped[screen->row] = true;
         screen->column = 0;

@@ -305,8 +305,8 @@ TEST(TerminalScreen, StartedInTheBackgroundItEditsOnceBroughtToTheForeground)
 
 struct ResizeCase {
     int startWidth;
-    std::vector<int> widths;     // the terminal resized to each in turn while a line is typed
-    bool cursorAtStart = false;  // Home pressed before the resizes, End after them
+    bool cursorAtStart;       // Home pressed before the resizes, End after them
+    std::vector<int> widths;  // the terminal resized to each in turn while a line is typed
 };
 
 // Rows the visible screen ends with, and whether the typed line shows on it once only.
@@ -322,8 +322,11 @@ bool EndsWithPromptAndLineOnce(const std::string &visible, const std::string &li
 // and the line typed so far is drawn once, at the new width; the answer is judged whole.
 TEST(TerminalScreen, AfterAResizeThePromptIsWholeAndTheLineDrawnOnce)
 {
-    const ResizeCase cases[] = {
-        {80, {50}}, {50, {100}}, {80, {30, 70}}, {80, {50, 100}, true}, {60, {35}, true}};
+    const ResizeCase cases[] = {{80, false, {50}},
+                                {50, false, {100}},
+                                {80, false, {30, 70}},
+                                {80, true, {50, 100}},
+                                {60, true, {35}}};
     for (const ResizeCase &c : cases) {
         TmuxScreen screen;
         ASSERT_TRUE(StartInTmux(&screen, c.startWidth));
