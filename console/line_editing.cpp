@@ -67,8 +67,8 @@ static void AddToRoute(const char *bytes, size_t count)
 static void KeepRouteToLineEnd(const LineEditor *editor)
 {
     LineEditor copy = *editor;
-    copy.sendScreen = AddToRoute;
-    copy.screenUsed = 0;
+    copy.screen.sendScreen = AddToRoute;
+    copy.screen.screenUsed = 0;
     RouteLength = 0;
     MoveCursorToInputEnd(&copy);
     SendLineEditorScreen(&copy);
@@ -185,25 +185,11 @@ static EditorKeyResult EditUntilLineEnds(LineEditor *editor, bool *failed)
         int limit = IsEditorInEscape(editor) ? EscapeSequenceMilliseconds : -1;
         TerminalEvent event = WaitForTerminal(limit);
         if (event == TerminalWaitEnded && limit >= 0)
-            NoteKeysPaused(editor);
+            GiveUpAwaitedKeys(editor);
         keysReady = event == TerminalKeysReady;
         if (!RespondToTerminalEvent(editor, event))
             return *failed = true, EditorInputEnded;
     }
-}
-
-// Adds the line as the terminal shows it once ended, for later redraws.
-static void RecordLineShown(const char *line, size_t length)
-{
-    for (size_t i = 0; i < length; ++i) {
-        auto byte = static_cast<unsigned char>(line[i]);
-        char caret[2] = {'^', static_cast<char>(byte ^ 0x40)};
-        if (byte < 0x20 && byte != '\t')
-            RecordShownText(caret, 2);
-        else
-            RecordShownText(line + i, 1);
-    }
-    RecordShownText("\n", 1);
 }
 
 static long EditOneLine(char *buffer, size_t size)
@@ -221,9 +207,9 @@ static long EditOneLine(char *buffer, size_t size)
         return -1;
     if (result == EditorInputEnded)
         return 0;
-    RecordLineShown(buffer, editor.length);
-    buffer[editor.length] = '\n';
-    return static_cast<long>(editor.length + 1);
+    RecordLineShown(&editor, RecordShownText);
+    buffer[editor.line.length] = '\n';
+    return static_cast<long>(editor.line.length + 1);
 }
 
 long ReadEditedLine(InputStream *input, char *buffer, size_t size)

@@ -1,9 +1,14 @@
 // A line editor for an interactive terminal: keys in, the line being typed and the bytes
 // the screen must be sent out. It touches no device; the POSIX platform layer reads the
-// keys, sends the screen bytes and sets the terminal's modes.
+// keys, sends the screen bytes and sets the terminal's modes. Its three parts: the key
+// decoder (key_decoder.h), the line (edited_line.h) and its screen (line_screen.h).
 #pragma once
 
 #include <cstddef>
+
+#include "console/edited_line.h"
+#include "console/key_decoder.h"
+#include "console/line_screen.h"
 
 enum EditorKeyResult {
     EditorWantsMore,  // the line is not yet ended
@@ -11,35 +16,12 @@ enum EditorKeyResult {
     EditorInputEnded  // Ctrl-D on an empty line
 };
 
-// The screen is reckoned in places, row * columns + column, from the start of the screen
-// row where the prompt's last row stands.
 struct LineEditor {
-    char *line;                 // the bytes typed so far, not NUL-terminated
-    size_t capacity;            // the most bytes the line holds; keys beyond are ignored
-    size_t length;              // bytes in line
-    size_t cursor;              // the byte before which keys insert, always between characters
-    const char *earlierOutput;  // the program's recent output, its last line the prompt
-    const char *promptText;     // what stands before the input on its screen row
-    size_t columns;             // the terminal's width
-    size_t rows;                // and its height
-    size_t promptRows;          // the screen rows the prompt takes above its last
-    size_t promptColumns;       // its columns on its last row (columns when it fills it)
-    size_t shownPlace;          // where the terminal's cursor is
-    bool wrapPending;           // the terminal's cursor stands past the last column of its row
-    size_t drawnLength;         // bytes drawn: the rest end in an unfinished UTF-8 character
-    size_t topRow;              // rows above this may have scrolled off the screen
-    size_t undrawnRow;          // rows from this on hold input not drawn, or SIZE_MAX
-    size_t knownIndex;          // a place worked out already, kept to save the work again:
-    size_t knownPlace;          // the place after the line's first knownIndex bytes
-    int keyState;               // where in an escape sequence the keys are
-    char introducer;            // '[' or 'O': the kind of sequence being read
-    char sequence[40];          // the parameter and intermediate bytes of that sequence
-    size_t sequenceLength;      // bytes in sequence
-    bool sequenceTooLong;       // more such bytes came than sequence keeps
-    size_t altBytesLeft;        // the rest of a UTF-8 character typed with Alt
-    void (*sendScreen)(const char *bytes, size_t count);  // where screen bytes go
-    char screen[512];                                     // screen bytes not yet sent
-    size_t screenUsed;
+    EditedLine line;
+    KeyDecoder keys;
+    LineScreen screen;
+    DecodedKey heldKeys[64];  // keys typed while the screen waits for the terminal's report,
+    size_t heldKeyCount;      // carried out once it is known: the line stays as drawn till then
 };
 
 // Starts a line in line (capacity bytes). earlierOutput is the program's recent output as
@@ -53,17 +35,23 @@ void StartLineEditor(LineEditor *editor, char *line, size_t capacity, const char
 // Takes one byte of the keys typed.
 EditorKeyResult EditLineWithKey(LineEditor *editor, unsigned char key);
 
-// Every key read so far was handed over and the caller is about to wait for more: an
-// escape sequence still unfinished was none (a lone Esc does nothing), and the key that
-// comes later counts as itself.
-void NoteKeysPaused(LineEditor *editor);
-
-// Whether the keys so far end inside an escape sequence: its rest may still be on its way.
+// Whether the editor waits for more from the terminal before it can go on: the rest of an
+// escape sequence, or the terminal's report of its cursor's place after a resize. The
+// caller waits a while for it (the same while for both), then calls GiveUpAwaitedKeys.
 bool IsEditorInEscape(const LineEditor *editor);
 
-// Draws the whole screen afresh for a terminal now columns by rows: the last lines of the
-// earlier output that fit, the prompt and the line, whatever the terminal did with what it
-// showed.
+// Every key read so far was handed over and what the editor awaited did not come in time:
+// an escape sequence still unfinished was none (a lone Esc does nothing) and the key that
+// comes later counts as itself; after a resize with no report of the cursor's place, the
+// prompt and the line are drawn again all the same (see GiveUpCursorReport).
+void GiveUpAwaitedKeys(LineEditor *editor);
+
+// The terminal is now columns by rows. The editor asks the terminal where its cursor is
+// (ESC [ 6 n) and draws nothing until the answer (ESC [ row ; column R, which comes among
+// the keys and is never typed into the line) tells it what the terminal did with what it
+// showed: then it draws the prompt and the line again in place, and nothing above them.
+// Keys typed meanwhile are carried out then (Enter and Ctrl-D at once, after the redraw
+// GiveUpAwaitedKeys would make).
 void ResizeLineEditor(LineEditor *editor, size_t columns, size_t rows);
 
 // Shows the prompt and the line typed so far afresh, on the screen line where the cursor
@@ -77,5 +65,12 @@ void SendLineEditorScreen(LineEditor *editor);
 void SetLineEditorSize(LineEditor *editor, size_t columns, size_t rows);
 
 // Moves the terminal's cursor to the end of the input, on its last row, so that what a
-// shell writes next (after a signal) starts below the whole input.
+// shell writes next (after a signal that interrupts or stops the program) starts below the
+// whole input, from any row of a wrapped line. Nothing moves while a resize waits for the
+// cursor's report, since where the rows stand is not known then.
 void MoveCursorToInputEnd(LineEditor *editor);
+
+// Sends record the line as it was drawn (a tab as blanks, a control character as ^ and a
+// letter, a byte of no character and a C1 control as U+FFFD), and a newline: the record of
+// the program's output that later redraws draw from.
+void RecordLineShown(const LineEditor *editor, void (*record)(const char *bytes, size_t count));

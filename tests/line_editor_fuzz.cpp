@@ -41,10 +41,15 @@ size_t ValidLength(const std::string &text, size_t at, char32_t *codePoint)
     return length;
 }
 
+bool IsC1Control(char32_t codePoint)
+{
+    return codePoint >= 0x80 && codePoint <= 0x9f;
+}
+
 bool IsZeroWidth(const std::string &text, size_t at)
 {
     char32_t codePoint = 0;
-    return ValidLength(text, at, &codePoint) > 0 && codePoint >= 0x80 &&
+    return ValidLength(text, at, &codePoint) > 0 && codePoint >= 0x80 && !IsC1Control(codePoint) &&
            ColumnsOfCharacter(codePoint) == 0;
 }
 
@@ -106,7 +111,7 @@ bool IsWordStart(const std::string &text, size_t at)
            (byte >= 'A' && byte <= 'Z');
 }
 
-enum ModelState { ModelPlain, ModelEscape, ModelSequence, ModelAlt };
+enum ModelState { ModelPlain, ModelEscape, ModelSequence, ModelLinuxFunctionKey, ModelAlt };
 enum ModelResult { ModelMore, ModelLineEnded, ModelInputEnded };
 
 struct Model {
@@ -133,7 +138,7 @@ void Insert(Model *model, unsigned char key)
     model->cursor = BoundaryAtOrAfter(model->line, model->cursor + 1);
 }
 
-enum ModelAction { Left, Right, Home, End, WordLeft, WordRight, Delete, Nothing };
+enum ModelAction { Left, Right, Home, End, WordLeft, WordRight, Delete, DeleteWord, Nothing };
 
 void Act(Model *model, ModelAction action)
 {
@@ -149,7 +154,11 @@ void Act(Model *model, ModelAction action)
         cursor = line.size();
     else if (action == Delete && cursor < line.size())
         Remove(model, cursor, BoundaryAfter(line, cursor));
-    else if (action == WordLeft) {
+    else if (action == DeleteWord) {
+        size_t end = cursor;
+        Act(model, WordLeft);
+        Remove(model, cursor, end);
+    } else if (action == WordLeft) {
         while (cursor > 0 && !IsWordStart(line, BoundaryBefore(line, cursor)))
             cursor = BoundaryBefore(line, cursor);
         while (cursor > 0 && IsWordStart(line, BoundaryBefore(line, cursor)))
@@ -193,8 +202,8 @@ ModelAction SequenceAction(const Model *model, char final)
         return Nothing;
     long key = values.empty() ? 0 : values[0];
     long modifier = values.size() == 2 ? values[1] : 1;
-    if ((final == '^' || final == '@') && values.size() < 2) {
-        modifier = final == '^' ? 5 : 6;
+    if ((final == '^' || final == '@' || final == '$') && values.size() < 2) {
+        modifier = final == '^' ? 5 : final == '@' ? 6 : 2;
         final = '~';
     }
     if (final != '~' && values.size() == 1 && key > 1) {
@@ -215,6 +224,8 @@ ModelAction SequenceAction(const Model *model, char final)
         return word ? WordRight : Right;
     if (final == 'D')
         return word ? WordLeft : Left;
+    if (model->introducer == '[' && (final == 'c' || final == 'd'))  // rxvt's Shift arrows
+        return final == 'c' ? Right : Left;
     if (final == 'H')
         return Home;
     if (final == 'F')
@@ -288,8 +299,12 @@ ModelResult TakeModelKey(Model *model, unsigned char key)
     bool control = key < 0x20 || key == 0x7f;
     if (model->state == ModelEscape) {
         model->state = ModelPlain;
-        if (control)
+        if (key == 0x1b)
             return TakePlainKey(model, key);
+        if (key == 0x7f || key == 0x08)
+            Act(model, DeleteWord);
+        if (control)
+            return ModelMore;  // Alt with a control key
         if (key == '[' || key == 'O') {
             model->state = ModelSequence;
             model->introducer = static_cast<char>(key);
@@ -309,13 +324,24 @@ ModelResult TakeModelKey(Model *model, unsigned char key)
         model->state = --model->altLeft > 0 ? ModelAlt : ModelPlain;
         return ModelMore;
     }
+    if (model->state == ModelLinuxFunctionKey) {
+        model->state = ModelPlain;
+        return key >= 0x20 && key <= 0x7e ? ModelMore : TakePlainKey(model, key);
+    }
     if (model->state == ModelSequence) {
-        if (key >= 0x20 && key < 0x40) {
+        if (key == '[' && model->introducer == '[' && model->parameters.empty()) {
+            model->state = ModelLinuxFunctionKey;
+            return ModelMore;
+        }
+        bool digitsOnly = !model->parameters.empty() &&
+                          model->parameters.find_first_not_of("0123456789") == std::string::npos;
+        bool rxvtFinal = key == '$' && model->introducer == '[' && digitsOnly;
+        if (key >= 0x20 && key < 0x40 && !rxvtFinal) {
             model->parameters += static_cast<char>(key);
             return ModelMore;
         }
         model->state = ModelPlain;
-        if (key < 0x40 || key > 0x7e)
+        if ((key < 0x40 || key > 0x7e) && !rxvtFinal)
             return TakePlainKey(model, key);
         if (model->parameters.size() <= 40)
             Act(model, SequenceAction(model, static_cast<char>(key)));
@@ -356,7 +382,7 @@ size_t DrawUnit(std::vector<std::string> *cells, size_t place, const std::string
         SetCell(cells, place++, std::string(1, static_cast<char>(byte ^ 0x40)));
         return place;
     }
-    if (length == 0) {
+    if (length == 0 || (input && IsC1Control(codePoint))) {
         SetCell(cells, place, "\xEF\xBF\xBD");
         return place + 1;
     }
@@ -394,8 +420,9 @@ Drawn DrawExpected(const std::string &prompt, const std::string &line, size_t cu
     for (size_t at = leadingMarks; at < line.size(); at += UnitLength(line, at)) {
         char32_t codePoint = 0;
         size_t length = ValidLength(line, at, &codePoint);
-        bool wide = length > 0 && line[at] != '\t' && ColumnsOfCharacter(codePoint) == 2 &&
-                    columns > 1 && place % columns == columns - 1;
+        bool wide = length > 0 && line[at] != '\t' && !IsC1Control(codePoint) &&
+                    ColumnsOfCharacter(codePoint) == 2 && columns > 1 &&
+                    place % columns == columns - 1;
         if (at == cursor)
             drawn.cursorPlace = wide ? place + 1 : place;
         place = DrawUnit(&drawn.cells, place, line, at, columns, true);
@@ -412,8 +439,9 @@ std::string Mismatch;  // what the last failed screen check found
 // and nothing after the line.
 bool ShowsTheLine(const ScreenModel &screen, const LineEditor &editor, const std::string &prompt)
 {
-    std::string line(editor.line, editor.drawnLength);
-    size_t cursor = editor.cursor < editor.drawnLength ? editor.cursor : editor.drawnLength;
+    std::string line(editor.line.bytes, editor.screen.drawnLength);
+    size_t cursor = editor.line.cursor < editor.screen.drawnLength ? editor.line.cursor
+                                                                   : editor.screen.drawnLength;
     size_t columns = screen.columns;
     Drawn drawn = DrawExpected(prompt, line, cursor, columns);
     size_t shownPlace = screen.row * columns + screen.column + (screen.wrapPending ? 1 : 0);
@@ -430,7 +458,8 @@ bool ShowsTheLine(const ScreenModel &screen, const LineEditor &editor, const std
         for (size_t column = 0; column < columns; ++column) {
             size_t place = static_cast<size_t>(drawnRow) * columns + column;
             std::string expected = place < drawn.cells.size() ? drawn.cells[place] : " ";
-            if (screen.cells[row * columns + column] != expected) {
+            std::string cell = screen.cells[row * columns + column];
+            if ((cell == "\x01" ? " " : cell) != expected) {
                 Mismatch = "row " + std::to_string(row) + " column " + std::to_string(column) +
                            ": expected [" + expected + "]";
                 return false;
@@ -479,12 +508,14 @@ void Require(bool condition, const char *what, const ScreenModel &screen, const 
     if (condition)
         return;
     fprintf(stderr, "failed: %s (%s)\nline %zu bytes, cursor %zu; the model's %zu, cursor %zu\n",
-            what, Mismatch.c_str(), editor.length, editor.cursor, model.line.size(), model.cursor);
+            what, Mismatch.c_str(), editor.line.length, editor.line.cursor, model.line.size(),
+            model.cursor);
     fprintf(stderr, "screen %zux%zu, cursor at row %zu column %zu%s:\n", screen.columns,
             screen.rows, screen.row, screen.column, screen.wrapPending ? " (wrap pending)" : "");
     for (size_t row = 0; row < screen.rows; ++row)
         fprintf(stderr, "|%s|\n", ScreenModelRow(screen, row).c_str());
-    fprintf(stderr, "line: %s\n", ShowBytes(std::string(editor.line, editor.length)).c_str());
+    fprintf(stderr, "line: %s\n",
+            ShowBytes(std::string(editor.line.bytes, editor.line.length)).c_str());
     abort();
 }
 
@@ -494,7 +525,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 4)
         return 0;
-    size_t columns = 1 + data[0] % 40, rows = 1 + data[1] % 12, capacity = data[2];
+    // A second byte of 128 or more: the terminal rewraps on a resize (at widths of 2 or
+    // more), as tmux does; else it cuts its rows, as xterm does.
+    bool rewraps = data[1] >= 0x80;
+    size_t least = rewraps ? 2 : 1;
+    size_t columns = least + data[0] % (81 - least), rows = 1 + data[1] % 12, capacity = data[2];
     const char *prompt = Prompts[data[3] % (sizeof Prompts / sizeof Prompts[0])];
     std::string earlier = std::string("All scripture is given\nby inspiration of God\n") + prompt;
     ScreenModel screen;
@@ -505,19 +540,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     LineEditor editor;
     Sent.clear();
     StartLineEditor(&editor, line.data(), capacity, earlier.c_str(), columns, rows, KeepSent);
+    SetTerminalResizeKind(rewraps ? TerminalRewraps : TerminalCutsRows);  // as learned
     Model model{"", 0, capacity, ModelPlain, '[', "", 0};
     for (size_t i = 4; i < size; ++i) {
         auto key = static_cast<unsigned char>(data[i]);
         if (key == 0xFE && i + 1 < size && data[i + 1] != 0xFE) {  // 0xFE 0xFE is the key
             auto command = static_cast<unsigned char>(data[++i]);
             if (command < 0x80) {
-                NoteKeysPaused(&editor);
+                GiveUpAwaitedKeys(&editor);
                 model.state = ModelPlain;
             } else {
-                columns = 1 + (command - 0x80) % 42;
+                columns = least + (command - 0x80) % (43 - least);
                 rows = 1 + (command - 0x80) / 42 * 5;
-                ResizeScreenModel(&screen, columns, rows);
+                if (rewraps)
+                    RewrapScreenModel(&screen, columns, rows);
+                else
+                    ResizeScreenModel(&screen, columns, rows);
                 ResizeLineEditor(&editor, columns, rows);
+                FeedScreenModel(&screen, Sent);  // the request for the cursor's place
+                Sent.clear();
+                std::string report = "\x1b[" + std::to_string(screen.row + 1) + ";" +
+                                     std::to_string(screen.column + 1) + "R";
+                for (char reportByte : report)
+                    EditLineWithKey(&editor, static_cast<unsigned char>(reportByte));
+                model.state = ModelPlain;  // the report's Esc cut short any sequence typed
             }
         } else {
             if (key == 0xFE)
@@ -531,21 +577,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         SendLineEditorScreen(&editor);
         if (Tracing)
-            fprintf(stderr, "key %02x: cursor %zu of %zu, screen bytes %s\n", key, editor.cursor,
-                    editor.length, ShowBytes(Sent).c_str());
+            fprintf(stderr, "key %02x: cursor %zu of %zu, screen bytes %s\n", key,
+                    editor.line.cursor, editor.line.length, ShowBytes(Sent).c_str());
         FeedScreenModel(&screen, Sent);
         Sent.clear();
-        std::string edited(editor.line, editor.length);
-        Require(editor.cursor <= editor.length && editor.length <= editor.capacity,
+        std::string edited(editor.line.bytes, editor.line.length);
+        Require(editor.line.cursor <= editor.line.length &&
+                    editor.line.length <= editor.line.capacity,
                 "cursor <= length <= capacity", screen, model, editor);
-        Require(IsBoundary(edited, editor.cursor), "the cursor between characters", screen, model,
-                editor);
-        Require(edited == model.line && editor.cursor == model.cursor, "the model's line", screen,
+        Require(IsBoundary(edited, editor.line.cursor), "the cursor between characters", screen,
                 model, editor);
+        Require(edited == model.line && editor.line.cursor == model.cursor, "the model's line",
+                screen, model, editor);
         Require(ShowsTheLine(screen, editor, prompt), "the screen shows the line", screen, model,
                 editor);
     }
-    Require(std::string(editor.line, editor.length) == model.line, "the line handed over", screen,
-            model, editor);
+    Require(std::string(editor.line.bytes, editor.line.length) == model.line,
+            "the line handed over", screen, model, editor);
     return 0;
 }

@@ -38,7 +38,7 @@ Edited EditKeys(const std::string &keys, size_t capacity = 100, size_t columns =
     while (result == EditorWantsMore && taken < keys.size())
         result = EditLineWithKey(&editor, static_cast<unsigned char>(keys[taken++]));
     SendLineEditorScreen(&editor);
-    return {result, line.substr(0, editor.length), Screen, taken};
+    return {result, line.substr(0, editor.line.length), Screen, taken};
 }
 
 struct KeyCase {
@@ -100,7 +100,14 @@ const KeyCase KeyCases[] = {
      "ab"},
     {"unknown control sequences are swallowed whole", "a\x1b[?25h\x1b[200~\x1b[1;2;3zb\r", "ab"},
     {"a Shift-modified arrow moves as the arrow does", "ac\x1b[1;2Db\r", "abc"},
-    {"Escape and then Enter ends the line", "ab\x1b\r", "ab"},
+    {"Alt-Enter (Esc and Enter at once) does nothing", "ab\x1b\rc\r", "abc"},
+    {"Alt with other control keys does nothing", "ab\x1b\x01\x1b\x15\x1b\x0b\x1b\tc\r", "abc"},
+    {"Alt-Backspace (Esc DEL) deletes the word before the cursor as Alt-B finds it",
+     "All scripture, is\x1b\x7f\x1b\x7f\r", "All "},
+    {"Alt-Backspace as Esc Ctrl-H, in the middle of a word", "one two\x02\x1b\b\r", "one o"},
+    {"Alt-Backspace at the start does nothing", "ab\x01\x1b\x7f\r", "ab"},
+    {"the Linux console's F1 to F5 do nothing", "a\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[Eb\r", "ab"},
+    {"rxvt's Shift-modified keys end with $", "ab\x1b[23$\x1b[7$c\x1b[3$\r", "cb"},
     {"Escape, Escape and then a key", "a\x1b\x1b[Db\r", "ba"},
     {"a control key inside a sequence ends it and counts", "ab\x1b[1\x7f\r", "a"},
     {"other control characters are kept, as the terminal keeps them",
@@ -254,11 +261,15 @@ TEST(LineEditor, ScreenBytesForEditsMoveTheCursorAndRedrawOnlyWhatTheyMust)
             << c.what;
 }
 
-// Steps of a session on a screen model: keys, a pause after the keys so far, a resize.
+// Steps of a session on a screen model: keys, a pause after the keys so far, a resize
+// (the model cuts its rows and reports where its cursor is; for a resize "unreported" the
+// report is held back and comes just before the next resize's, if any).
 struct ScreenStep {
     std::string keys;
     bool pause;
     size_t columns, rows;  // a resize, when not 0
+    bool reported = true;
+    bool reportsHeld = false;  // the reports held back come, after the keys
 };
 
 ScreenStep Keys(const std::string &keys)
@@ -273,6 +284,23 @@ ScreenStep Resize(size_t columns, size_t rows)
     return {"", false, columns, rows};
 }
 
+ScreenStep ResizeUnreported(size_t columns, size_t rows)
+{
+    return {"", false, columns, rows, false};
+}
+
+// Keys typed before the reports held back come.
+ScreenStep KeysThenReports(const std::string &keys)
+{
+    return {keys, false, 0, 0, true, true};
+}
+
+// ESC [ row ; column R for the model's cursor, as a terminal answers ESC [ 6 n.
+std::string CursorReport(const ScreenModel &model)
+{
+    return "\x1b[" + std::to_string(model.row + 1) + ";" + std::to_string(model.column + 1) + "R";
+}
+
 struct Shown {
     std::string line;
     std::string screen;  // the screen model's rows
@@ -282,8 +310,11 @@ struct Shown {
 
 // The earlier output is on the screen first, as the program wrote it.
 Shown EditOnScreen(const std::vector<ScreenStep> &steps, size_t columns, size_t rows,
-                   const std::string &earlierOutput = "Type it.\n")
+                   const std::string &earlierOutput = "Type it.\n",
+                   ResizeKind kind = TerminalCutsRows)
 {
+    SetTerminalResizeKind(kind);
+    std::string heldReports;
     std::string line(100, '\0');
     ScreenModel model;
     StartScreenModel(&model, columns, rows);
@@ -297,16 +328,29 @@ Shown EditOnScreen(const std::vector<ScreenStep> &steps, size_t columns, size_t 
         for (char key : step.keys)
             EditLineWithKey(&editor, static_cast<unsigned char>(key));
         if (step.pause)
-            NoteKeysPaused(&editor);
+            GiveUpAwaitedKeys(&editor);
         SendLineEditorScreen(&editor);
         if (step.columns > 0) {
-            ResizeScreenModel(&model, step.columns, step.rows);
+            if (kind == TerminalRewraps)
+                RewrapScreenModel(&model, step.columns, step.rows);
+            else
+                ResizeScreenModel(&model, step.columns, step.rows);
             ResizeLineEditor(&editor, step.columns, step.rows);
         }
         FeedScreenModel(&model, Screen);
         Screen.clear();
+        if (step.columns > 0)
+            heldReports += CursorReport(model);
+        if ((step.columns > 0 && step.reported) || step.reportsHeld) {
+            for (char key : heldReports)
+                EditLineWithKey(&editor, static_cast<unsigned char>(key));
+            heldReports.clear();
+            SendLineEditorScreen(&editor);
+            FeedScreenModel(&model, Screen);
+            Screen.clear();
+        }
     }
-    return {line.substr(0, editor.length), ScreenModelText(model), model.row, model.column,
+    return {line.substr(0, editor.line.length), ScreenModelText(model), model.row, model.column,
             IsEditorInEscape(&editor)};
 }
 
@@ -337,6 +381,14 @@ TEST(LineEditor, ALoneEscThenAPauseIsNoEscape)
         EXPECT_EQ(shown.line, c.line) << c.what;
         EXPECT_EQ(shown.inEscape, c.inEscape) << c.what;
     }
+    // Esc, a pause, then Enter: the Enter is no Alt-Enter, and ends the line.
+    std::string line(10, '\0');
+    LineEditor editor;
+    StartLineEditor(&editor, line.data(), line.size(), "", 80, 24, AddToScreen);
+    EditLineWithKey(&editor, 'a');
+    EditLineWithKey(&editor, 0x1b);
+    GiveUpAwaitedKeys(&editor);
+    EXPECT_EQ(EditLineWithKey(&editor, '\r'), EditorLineEnded);
 }
 
 // Wide characters take two columns, combining marks none, a byte of no UTF-8 character one
@@ -412,9 +464,10 @@ TEST(LineEditor, WideCombiningAndInvalidCharactersAreDrawnAndEditedWhole)
     }
 }
 
-// A resize draws the screen from the earlier output the editor was given, whatever the
-// terminal kept: the last lines that fit, wrapped at the new width, the prompt, the input.
-TEST(LineEditor, AResizeDrawsTheScreenFromWhatTheProgramWrote)
+// At a terminal that cuts its rows on a resize (the model), the prompt and the input are
+// drawn again at the new width from the row the prompt starts on, found from the cursor's
+// report; the earlier lines stay as the terminal left them.
+TEST(LineEditor, AResizeDrawsThePromptAndTheLineAgainAndNothingAboveThem)
 {
     const std::string Earlier = "first\nline one\nline two is longer\n? ";
     const std::string Typed = "abcdefghijklmnopqrstuvwxyz\x1b[D\x1b[D\x1b[D";
@@ -424,24 +477,49 @@ TEST(LineEditor, AResizeDrawsTheScreenFromWhatTheProgramWrote)
         std::string screen;
         size_t row, column;
     } cases[] = {
-        {"narrower: the lines that fit, rewrapped",
+        {"narrower: the earlier lines cut, the input drawn again",
          {Keys(Typed), Resize(10, 6)},
-         "line one\nline two i\ns longer\n? abcdefgh\nijklmnopqr\nstuvwxyz\n",
+         "first\nline one\nline two i\n? abcdefgh\nijklmnopqr\nstuvwxyz\n",
          5,
          5},
-        {"wider: more earlier lines fit",
+        {"wider: the rows the input took are drawn on one",
          {Keys(Typed), Resize(40, 6)},
          "first\nline one\nline two is longer\n? abcdefghijklmnopqrstuvwxyz\n",
          3,
          25},
         {"narrower, then wider again",
          {Keys(Typed), Resize(10, 6), Resize(40, 6)},
-         "first\nline one\nline two is longer\n? abcdefghijklmnopqrstuvwxyz\n",
+         "first\nline one\nline two i\n? abcdefghijklmnopqrstuvwxyz\n",
          3,
          25},
+        {"two resizes before either is reported: the second report is the one taken",
+         {Keys(Typed), ResizeUnreported(30, 6), Resize(10, 6)},
+         "first\nline one\nline two i\n? abcdefgh\nijklmnopqr\nstuvwxyz\n",
+         5,
+         5},
+        {"no report: after the wait, drawn by the kind of terminal learned",
+         {Keys(Typed), ResizeUnreported(10, 6), Pause},
+         "first\nline one\nline two i\n? abcdefgh\nijklmnopqr\nstuvwxyz\n",
+         5,
+         5},
+        {"keys typed before the report are drawn with the line",
+         {Keys(Typed), ResizeUnreported(10, 6), Keys("12\x02"), Pause},
+         "first\nline one\nline two i\n? abcdefgh\nijklmnopqr\nstuvw12xyz\n",
+         5,
+         6},
+        {"keys typed before the report wait for it: Home does not move what it is taken for",
+         {Keys(Typed), ResizeUnreported(10, 6), KeysThenReports("\x01Q")},
+         "first\nline one\nline two i\n? Qabcdefg\nhijklmnopq\nrstuvwxyz\n",
+         3,
+         3},
+        {"Enter before the report: the line drawn as without one, then ended below it",
+         {Keys(Typed), ResizeUnreported(10, 6), Keys("\r")},
+         "line one\nline two i\n? abcdefgh\nijklmnopqr\nstuvwxyz\n",
+         5,
+         0},
         {"typing after a resize",
          {Keys(Typed), Resize(10, 6), Keys("12")},
-         "line one\nline two i\ns longer\n? abcdefgh\nijklmnopqr\nstuvw12xyz\n",
+         "first\nline one\nline two i\n? abcdefgh\nijklmnopqr\nstuvw12xyz\n",
          5,
          7},
         {"fewer rows than the prompt and the input need: the rows at the end",
@@ -474,8 +552,44 @@ TEST(LineEditor, AResizeDrawsTheScreenFromWhatTheProgramWrote)
     std::string letters;
     for (int i = 0; i < 12; ++i)
         letters += "\xc4\x80";
-    Shown tight = EditOnScreen({Keys("ab"), Resize(10, 2)}, 20, 6, letters + "\n? ");
+    Shown tight = EditOnScreen({Keys("ab"), Resize(10, 2), Keys("\x0c")}, 20, 6, letters + "\n? ");
     EXPECT_EQ(tight.screen, "? ab\n") << "an earlier line of letters beyond ASCII";
+    // At a terminal that rewraps (the model as tmux), the earlier lines are the terminal's
+    // own, rewrapped, and the line is drawn again where it stands.
+    const struct {
+        const char *what;
+        std::vector<ScreenStep> steps;
+        std::string screen;
+    } rewrapped[] = {
+        {"narrower",
+         {Keys(Typed), Resize(10, 6)},
+         "line two i\ns longer\n? abcdefgh\nijklmnopqr\nstuvwxyz\n"},
+        {"wider",
+         {Keys(Typed), Resize(40, 6)},
+         "first\nline one\nline two is longer\n? abcdefghijklmnopqrstuvwxyz\n"},
+        {"narrower, then typing",
+         {Keys(Typed), Resize(10, 6), Keys("12")},
+         "line two i\ns longer\n? abcdefgh\nijklmnopqr\nstuvw12xyz\n"},
+        {"narrower with the cursor on the prompt's row",
+         {Keys(Typed + "\x01"), Resize(10, 6), Keys("Q")},
+         "line one\nline two i\ns longer\n? Qabcdefg\nhijklmnopq\nrstuvwxyz\n"},
+        {"no report: drawn as the terminal was learned to do",
+         {Keys(Typed), ResizeUnreported(10, 6), Pause},
+         "line two i\ns longer\n? abcdefgh\nijklmnopqr\nstuvwxyz\n"},
+    };
+    for (const auto &c : rewrapped) {
+        Shown shown = EditOnScreen(c.steps, 20, 6, Earlier, TerminalRewraps);
+        EXPECT_EQ(shown.screen, c.screen) << "rewrapped, " << c.what;
+    }
+    // Where the cursor's column tells the two kinds apart, the kind is learned for the run;
+    // where it does not (at half the width, the cursor in column 5 either way) and no kind
+    // was learned, the editor takes the terminal for one that rewraps, as most do.
+    Shown learned = EditOnScreen({Keys(Typed), Resize(13, 6)}, 20, 6, Earlier, ResizeKindUnknown);
+    EXPECT_EQ(learned.screen, "first\nline one\nline two is l\n? abcdefghijk\nlmnopqrstuvwx\nyz\n");
+    EXPECT_EQ(TerminalResizeKind(), TerminalCutsRows);
+    Shown taken = EditOnScreen({Keys(Typed), Resize(10, 6)}, 20, 6, Earlier, ResizeKindUnknown);
+    EXPECT_EQ(taken.screen, "first\nline one\n? abcdefgh\nijklmnopqr\nstuvwxyz\n");
+    EXPECT_EQ(TerminalResizeKind(), ResizeKindUnknown);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """The drill at a terminal emulator that does not rewrap what it shows when it is resized
 (pyte, which cuts rows as xterm, st and the Linux console do): after each resize the prompt
-stands whole and the line typed so far is drawn once, at the new width, and the answer is
-judged whole. Every wait has a deadline; the program is killed if the test fails."""
+stands whole and the line typed so far is drawn once, at the new width, the banner above
+them is left as the terminal cut it, and the answer is judged whole. The terminal answers
+the program's question of where its cursor is (ESC [ 6 n), as xterm does, or, in the cases
+marked so, never answers. Every wait has a deadline; the program is killed if the test
+fails."""
 import ctypes
 import fcntl
 import os
@@ -22,8 +25,12 @@ ROW0 = "All scripture is given by inspiration of God,"
 LINE = ROW0 + "x" * 60
 MARKER = "-" * 45 + "^"
 
-# Start width, then the widths the terminal is resized to while the line is typed.
-CASES = [(80, [50]), (50, [100]), (80, [30, 70]), (100, [46, 120])]
+# Start width, then the widths the terminal is resized to while the line is typed, and
+# whether it answers the question of where its cursor is. Without an answer the program
+# draws as if the terminal did what erases least, which for a narrower terminal is what
+# pyte does.
+CASES = [(80, [50], True), (50, [100], True), (80, [30, 70], True), (100, [46, 120], True),
+         (80, [50], False), (100, [46], False)]
 
 
 def wrapped(text, width):
@@ -60,10 +67,12 @@ def start(program, columns):
 
 
 class Terminal:
-    def __init__(self, program, columns):
+    def __init__(self, program, columns, answers=True):
         self.screen = pyte.Screen(columns, 24)
         self.stream = pyte.ByteStream(self.screen)
         self.pid, self.master, self.modes = start(program, columns)
+        if answers:
+            self.screen.write_process_input = lambda data: os.write(self.master, data.encode())
 
     def rows(self):
         rows = [row.rstrip() for row in self.screen.display]
@@ -113,21 +122,26 @@ class Terminal:
             pass
 
 
-def shows_prompt_and_line_once(rows, width):
+def shows_prompt_and_line_once(rows, width, banner_rows=None):
+    """The prompt and the line at the end of the screen, the line once, and the screen's first
+    rows (the banner's) as they were, cut as the terminal cuts them."""
     expected = wrapped(PROMPT + "\n" + LINE, width)
-    return rows[-len(expected):] == expected and sum(row.count("x") for row in rows) == 60
+    return (rows[-len(expected):] == expected and sum(row.count("x") for row in rows) == 60
+            and (banner_rows is None or rows[:len(banner_rows)] == banner_rows))
 
 
-def run_case(program, start_width, widths):
-    terminal = Terminal(program, start_width)
+def run_case(program, start_width, widths, answers):
+    terminal = Terminal(program, start_width, answers)
     try:
         terminal.wait_for(lambda rows: wrapped(PROMPT, start_width)[-1] in rows, "the prompt")
         terminal.type(LINE)
         terminal.wait_for(lambda rows: shows_prompt_and_line_once(rows, start_width),
                           "the line typed")
+        banner_rows = terminal.rows()[:2]
         for width in widths:
             terminal.resize(width)
-            terminal.wait_for(lambda rows: shows_prompt_and_line_once(rows, width),
+            banner_rows = [row[:width].rstrip() for row in banner_rows]
+            terminal.wait_for(lambda rows: shows_prompt_and_line_once(rows, width, banner_rows),
                               "the prompt and the line at width %d" % width)
         width = widths[-1]
         terminal.type("y\n")
@@ -145,10 +159,11 @@ def run_case(program, start_width, widths):
 def main():
     program = os.environ.get("VERSE_DRILL_PROGRAM", "verse-drill")
     failed = 0
-    for start_width, widths in CASES:
-        name = "%d to %s" % (start_width, " to ".join(map(str, widths)))
+    for start_width, widths, answers in CASES:
+        name = "%d to %s%s" % (start_width, " to ".join(map(str, widths)),
+                               "" if answers else ", no answer")
         try:
-            run_case(program, start_width, widths)
+            run_case(program, start_width, widths, answers)
             print("ok:", name)
         except AssertionError as failure:
             failed += 1

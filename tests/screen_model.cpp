@@ -7,8 +7,14 @@
 
 void StartScreenModel(ScreenModel *screen, size_t columns, size_t rows)
 {
-    *screen =
-        ScreenModel{columns, rows, std::vector<std::string>(columns * rows, " "), 0, 0, false, ""};
+    *screen = ScreenModel{columns,
+                          rows,
+                          std::vector<std::string>(columns * rows, " "),
+                          0,
+                          0,
+                          false,
+                          "",
+                          std::vector<bool>(rows, false)};
 }
 
 void ResizeScreenModel(ScreenModel *screen, size_t columns, size_t rows)
@@ -18,11 +24,86 @@ void ResizeScreenModel(ScreenModel *screen, size_t columns, size_t rows)
         for (size_t column = 0; column < columns && column < screen->columns; ++column)
             cells[row * columns + column] = screen->cells[row * screen->columns + column];
     screen->cells = cells;
+    screen->wrapped.assign(rows, false);
     screen->columns = columns;
     screen->rows = rows;
     screen->row = screen->row < rows ? screen->row : rows - 1;
     screen->column = screen->column < columns ? screen->column : columns - 1;
     screen->wrapPending = false;
+}
+
+// The runs of rows that wrapped, each as its cells (without the blanks wide characters
+// left); the cursor's run and its place in it in *cursorLine and *cursorCell.
+static std::vector<std::vector<std::string>> LogicalLines(const ScreenModel &screen,
+                                                          size_t *cursorLine, size_t *cursorCell)
+{
+    std::vector<std::vector<std::string>> lines(1);
+    for (size_t row = 0; row < screen.rows; ++row) {
+        std::vector<std::string> &line = lines.back();
+        for (size_t column = 0; column <= screen.columns; ++column) {
+            size_t cursorColumn = screen.column + (screen.wrapPending ? 1 : 0);
+            if (row == screen.row && column == cursorColumn) {
+                *cursorLine = lines.size() - 1;
+                *cursorCell = line.size();
+            }
+            const std::string *cell =
+                column < screen.columns ? &screen.cells[row * screen.columns + column] : nullptr;
+            if (cell != nullptr && *cell != "\x01")
+                line.push_back(*cell);
+        }
+        if (screen.wrapped[row])
+            continue;
+        size_t keep = lines.size() - 1 == *cursorLine ? *cursorCell : 0;
+        while (line.size() > keep && line.back() == " ")
+            line.pop_back();
+        lines.emplace_back();
+    }
+    lines.pop_back();
+    return lines;
+}
+
+void RewrapScreenModel(ScreenModel *screen, size_t columns, size_t rows)
+{
+    size_t cursorLine = 0, cursorCell = 0;
+    auto lines = LogicalLines(*screen, &cursorLine, &cursorCell);
+    std::vector<std::vector<std::string>> laidOut;
+    std::vector<bool> wrapped;
+    size_t cursorRow = 0, cursorColumn = 0;
+    bool cursorPending = false;
+    for (size_t index = 0; index < lines.size(); ++index) {
+        const std::vector<std::string> &line = lines[index];
+        laidOut.emplace_back();
+        wrapped.push_back(false);
+        for (size_t cell = 0; cell <= line.size(); ++cell) {
+            bool wide = cell + 1 < line.size() && line[cell + 1].empty();
+            if (cell < line.size() && !line[cell].empty() &&
+                laidOut.back().size() + (wide ? 2 : 1) > columns) {
+                laidOut.back().resize(columns, "\x01");
+                wrapped.back() = true;
+                laidOut.emplace_back();
+                wrapped.push_back(false);
+            }
+            if (index == cursorLine && cell == cursorCell) {
+                cursorRow = laidOut.size() - 1;
+                cursorColumn = laidOut.back().size();
+                cursorPending = cursorColumn == columns;
+            }
+            if (cell < line.size())
+                laidOut.back().push_back(line[cell]);
+        }
+    }
+    size_t top = cursorRow > screen->row ? cursorRow - screen->row : 0;
+    if (cursorRow - top >= rows)
+        top = cursorRow - (rows - 1);
+    StartScreenModel(screen, columns, rows);
+    for (size_t row = 0; row < rows && top + row < laidOut.size(); ++row) {
+        for (size_t column = 0; column < laidOut[top + row].size(); ++column)
+            screen->cells[row * columns + column] = laidOut[top + row][column];
+        screen->wrapped[row] = wrapped[top + row];
+    }
+    screen->row = cursorRow - top;
+    screen->column = cursorPending ? columns - 1 : cursorColumn;
+    screen->wrapPending = cursorPending;
 }
 
 static void LineFeed(ScreenModel *screen)
@@ -33,12 +114,18 @@ static void LineFeed(ScreenModel *screen)
     }
     screen->cells.erase(screen->cells.begin(), screen->cells.begin() + screen->columns);
     screen->cells.resize(screen->columns * screen->rows, " ");
+    screen->wrapped.erase(screen->wrapped.begin());
+    screen->wrapped.push_back(false);
 }
 
+// Clears cells from to to; a row cleared to its end wraps no more.
 static void Clear(ScreenModel *screen, size_t from, size_t to)
 {
     for (size_t i = from; i < to; ++i)
         screen->cells[i] = " ";
+    for (size_t row = from / screen->columns; row < screen->rows; ++row)
+        if (to >= (row + 1) * screen->columns && from < (row + 1) * screen->columns)
+            screen->wrapped[row] = false;
 }
 
 static void PutCharacter(ScreenModel *screen, const std::string &bytes, size_t width)
@@ -54,6 +141,10 @@ static void PutCharacter(ScreenModel *screen, const std::string &bytes, size_t w
     if (width > screen->columns)
         width = screen->columns;
     if (screen->wrapPending || screen->column + width > screen->columns) {
+        size_t rowEnd = (screen->row + 1) * screen->columns;
+        for (size_t left = here; !screen->wrapPending && left < rowEnd; ++left)
+            screen->cells[left] = "\x01";
+        screen->wrapped[screen->row] = true;
         screen->column = 0;
         screen->wrapPending = false;
         LineFeed(screen);
@@ -85,6 +176,8 @@ static void TakeSequence(ScreenModel *screen, const std::string &sequence)
         screen->row = screen->column = 0;
     else if (final == 'J')
         Clear(screen, count == 2 ? 0 : here, screen->cells.size());
+    else if (final == 'K' && count == 1)
+        Clear(screen, screen->row * screen->columns, here + 1);
     else if (final == 'K')
         Clear(screen, here, (screen->row + 1) * screen->columns);
 }
@@ -133,8 +226,10 @@ void FeedScreenModel(ScreenModel *screen, const std::string &bytes)
 std::string ScreenModelRow(const ScreenModel &screen, size_t row)
 {
     std::string text;
-    for (size_t column = 0; column < screen.columns; ++column)
-        text += screen.cells[row * screen.columns + column];
+    for (size_t column = 0; column < screen.columns; ++column) {
+        const std::string &cell = screen.cells[row * screen.columns + column];
+        text += cell == "\x01" ? " " : cell;
+    }
     while (!text.empty() && text.back() == ' ')
         text.pop_back();
     return text;

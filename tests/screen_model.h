@@ -1,6 +1,7 @@
 // A small model of a terminal's screen, enough to see what the line editor's bytes draw:
 // UTF-8 text with wide and zero-width characters, the pending wrap at a row's end,
-// scrolling, and the few control sequences the editor sends.
+// scrolling, the few control sequences the editor sends, and a resize that cuts rows (as
+// xterm) or rewraps them (as tmux).
 #pragma once
 
 #include <string>
@@ -8,16 +9,23 @@
 
 struct ScreenModel {
     size_t columns, rows;
-    std::vector<std::string> cells;  // row by row; "" is the right half of a wide character
+    std::vector<std::string> cells;  // row by row; "" is the right half of a wide character,
+                                     // "\x01" a blank left by a wide one that went on
     size_t row, column;
     bool wrapPending;
-    std::string pending;  // bytes of an escape sequence or a UTF-8 character not yet whole
+    std::string pending;        // bytes of an escape sequence or a UTF-8 character not yet whole
+    std::vector<bool> wrapped;  // a row by row: its text goes on on the next row
 };
 
 void StartScreenModel(ScreenModel *screen, size_t columns, size_t rows);
 
 // As a terminal that keeps what it shows, cut to the new size, without rewrapping it.
 void ResizeScreenModel(ScreenModel *screen, size_t columns, size_t rows);
+
+// As tmux: each run of rows that wrapped laid out again at the new width, the cursor on the
+// character it was on, and on the screen row it was on where it can be (the rows above go
+// into a history the model does not keep). Both widths at least 2.
+void RewrapScreenModel(ScreenModel *screen, size_t columns, size_t rows);
 
 void FeedScreenModel(ScreenModel *screen, const std::string &bytes);
 

@@ -143,12 +143,13 @@ const ScreenCase ScreenCases[] = {
      Opening() + Prompt(0) + Row0 + Xs100 + "\n" + Wrong(0, 45) + Prompt(0) + "quit\n",
      80,
      0},
-    // The editor draws the whole screen afresh at the new width.
+    // tmux rewraps what it shows; the editor draws the prompt and the line again in place,
+    // so that the history holds no copy of the screen.
     {"a resize while typing: the answer is whole at the new width",
      {Await(Prompt(0)), Type(Row0 + Xs60), Resize(50), Type(Xs60), Press({"C-b"}), Type("y"),
       Press({"Enter"}), Await(Wrapped(Wrong(0, 45) + Prompt(0), 50)), Type("quit\n")},
-     Opening() + Prompt(0) + Row0 + Xs60 + "\n" + Opening() + Prompt(0) + Row0 + Xs60 +
-         std::string(59, 'x') + "yx\n" + Wrong(0, 45) + Prompt(0) + "quit\n",
+     Opening() + Prompt(0) + Row0 + Xs60 + std::string(59, 'x') + "yx\n" + Wrong(0, 45) +
+         Prompt(0) + "quit\n",
      50,
      0},
     {"the end-of-pass reply is edited like any line",
@@ -318,6 +319,7 @@ TEST(TerminalScreen, StartedInTheBackgroundItEditsOnceBroughtToTheForeground)
 
 struct ResizeCase {
     int startWidth;
+    bool cursorAtStart;       // Home pressed before the resizes, End after them
     std::vector<int> widths;  // the terminal resized to each in turn while a line is typed
 };
 
@@ -334,7 +336,11 @@ bool EndsWithPromptAndLineOnce(const std::string &visible, const std::string &li
 // and the line typed so far is drawn once, at the new width; the answer is judged whole.
 TEST(TerminalScreen, AfterAResizeThePromptIsWholeAndTheLineDrawnOnce)
 {
-    const ResizeCase cases[] = {{80, {50}}, {50, {100}}, {80, {30, 70}}};
+    const ResizeCase cases[] = {{80, false, {50}},
+                                {50, false, {100}},
+                                {80, false, {30, 70}},
+                                {80, true, {50, 100}},
+                                {60, true, {35}}};
     for (const ResizeCase &c : cases) {
         TmuxScreen screen;
         ASSERT_TRUE(StartInTmux(&screen, c.startWidth));
@@ -345,6 +351,9 @@ TEST(TerminalScreen, AfterAResizeThePromptIsWholeAndTheLineDrawnOnce)
         ASSERT_TRUE(WaitUntil([&] {
             return EndsWithPromptAndLineOnce(CaptureVisibleTmux(&screen), line, c.startWidth);
         })) << CaptureVisibleTmux(&screen);
+        if (c.cursorAtStart) {
+            ASSERT_TRUE(PressInTmux(&screen, {"Home"}));
+        }
         for (int width : c.widths) {
             ASSERT_TRUE(ResizeTmux(&screen, width, 24));
             EXPECT_TRUE(WaitUntil([&] {
@@ -354,6 +363,9 @@ TEST(TerminalScreen, AfterAResizeThePromptIsWholeAndTheLineDrawnOnce)
                 << CaptureVisibleTmux(&screen);
         }
         int width = c.widths.back();
+        if (c.cursorAtStart) {
+            ASSERT_TRUE(PressInTmux(&screen, {"End"}));
+        }
         ASSERT_TRUE(TypeInTmux(&screen, "y\n"));
         EXPECT_TRUE(WaitForTmux(&screen, Wrapped(Wrong(0, 45) + Prompt(0), width)))
             << CaptureVisibleTmux(&screen);
@@ -569,6 +581,40 @@ TEST(TerminalScreen, WhatTheShellWritesAndReadsNextIsItsOwn)
                       Await("\nfor-the-shell\n")},
                      {});
     }
+}
+
+// Resizes in a row, a change of height and a SIGWINCH that leaves the size as it was among
+// them, under bash: tmux's history and screen hold the shell's lines above the drill, one
+// copy of the banner and the prompt, and the line typed once.
+TEST(TerminalScreen, ResizesLeaveOneCopyOfTheScreenAndTheShellsLinesAbove)
+{
+    TmuxScreen screen;
+    ASSERT_TRUE(StartInTmux(&screen, 80, 24, "", true));
+    ASSERT_TRUE(WaitForTmux(&screen, "$"));
+    ASSERT_TRUE(TypeInTmux(&screen, "echo shell line above\n"));
+    ASSERT_TRUE(WaitForTmux(&screen, "\nshell line above"));
+    ASSERT_TRUE(TypeInTmux(&screen, DrillCommandLine(screen) + "\n"));
+    ASSERT_TRUE(WaitForTmux(&screen, Prompt(0)));
+    ASSERT_TRUE(WaitForEditorInTmux(&screen));
+    std::string line = Row0 + Xs60;
+    ASSERT_TRUE(TypeInTmux(&screen, line));
+    const struct {
+        int width, height;
+    } sizes[] = {{50, 24}, {50, 24}, {100, 24}, {30, 24}, {30, 12}, {70, 30}, {44, 24}, {80, 24}};
+    for (const auto &size : sizes) {
+        ASSERT_TRUE(ResizeTmux(&screen, size.width, size.height));
+        EXPECT_TRUE(WaitUntil([&] {
+            return EndsWithPromptAndLineOnce(CaptureVisibleTmux(&screen), line, size.width);
+        })) << size.width
+            << "x" << size.height << ":\n"
+            << CaptureVisibleTmux(&screen);
+    }
+    ASSERT_TRUE(TypeInTmux(&screen, "\nquit\n"));
+    EXPECT_EQ(ExitStatusInTmux(&screen), 0);
+    std::string all = CaptureTmux(&screen);
+    EXPECT_EQ(CountOccurrences(all, "To HIS Glory"), 1u) << all;
+    EXPECT_EQ(CountOccurrences(all, "\nshell line above"), 1u) << all;
+    EXPECT_EQ(CountOccurrences(all, "God,xxxxx"), 1u) << all;
 }
 
 }  // namespace

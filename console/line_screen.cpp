@@ -1,0 +1,816 @@
+// The screen of the line being edited: places, drawing, redraws and resizes.
+#include "console/line_screen.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "text/character_width.h"
+
+/* Screen bytes ----------------------------------------------------------------------- */
+
+static void Put(LineScreen *screen, const char *bytes, size_t count)
+{
+    while (count > 0) {
+        size_t room = sizeof screen->screen - screen->screenUsed;
+        size_t taken = count < room ? count : room;
+        memcpy(screen->screen + screen->screenUsed, bytes, taken);
+        screen->screenUsed += taken;
+        bytes += taken;
+        count -= taken;
+        if (screen->screenUsed == sizeof screen->screen)
+            SendScreenBytes(screen);
+    }
+}
+
+static void PutText(LineScreen *screen, const char *text)
+{
+    Put(screen, text, strlen(text));
+}
+
+// Sends ESC [ count final: a cursor movement by count.
+static void PutMovement(LineScreen *screen, size_t count, char final)
+{
+    char sequence[32] = "\x1b[";
+    size_t length = 2;
+    char digits[24];
+    size_t digitCount = 0;
+    do
+        digits[digitCount++] = static_cast<char>('0' + count % 10);
+    while ((count /= 10) > 0);
+    while (digitCount > 0)
+        sequence[length++] = digits[--digitCount];
+    sequence[length++] = final;
+    Put(screen, sequence, length);
+}
+
+void SendScreenBytes(LineScreen *screen)
+{
+    if (screen->screenUsed > 0)
+        screen->sendScreen(screen->screen, screen->screenUsed);
+    screen->screenUsed = 0;
+}
+/* Places ------------------------------------------------------------------------------ */
+
+// The columns the unit takes when drawn at place: a tab reaches the next tab stop (drawn as
+// blanks), another control character is drawn as ^ and a letter, as the terminal echoes
+// it, and a byte of no valid sequence or a C1 control as one replacement character (a
+// terminal would act on a C1 control: U+009B begins a control sequence).
+static bool IsDrawnAsReplacement(Unit unit)
+{
+    return !unit.valid || IsC1ControlUnit(unit);
+}
+
+static size_t UnitColumns(const LineScreen *screen, Unit unit, size_t place)
+{
+    if (unit.valid && unit.codePoint == '\t')
+        return 8 - place % screen->columns % 8;
+    if (IsControlUnit(unit))
+        return 2;
+    if (IsDrawnAsReplacement(unit))
+        return 1;
+    size_t columns = ColumnsOfCharacter(unit.codePoint);
+    return columns == 2 && screen->columns == 1 ? 1 : columns;  // as terminals that show one
+}
+
+// A two-column character that does not fit in a row's last column goes to the next row,
+// as terminals put it (the ^ and the letter of a control character are two characters).
+static size_t PlaceWhereUnitStarts(const LineScreen *screen, Unit unit, size_t place)
+{
+    bool wide = unit.valid && unit.codePoint >= 0x80 && UnitColumns(screen, unit, place) == 2;
+    return wide && place % screen->columns == screen->columns - 1 ? place + 1 : place;
+}
+
+static size_t PlaceAfterUnit(const LineScreen *screen, Unit unit, size_t place)
+{
+    size_t start = PlaceWhereUnitStarts(screen, unit, place);
+    return start + UnitColumns(screen, unit, start);
+}
+
+// The place after the line's first index bytes; a place found on the way is kept, so that
+// typing at the end does not count the line afresh for each key.
+static size_t PlaceAfter(LineScreen *screen, size_t index)
+{
+    size_t at = 0, place = screen->promptColumns;
+    if (screen->knownIndex <= index) {
+        at = screen->knownIndex;
+        place = screen->knownPlace;
+    }
+    while (at < index) {
+        if (at + 4 <= index) {  // bytes typed later cannot join the units before it
+            screen->knownIndex = at;
+            screen->knownPlace = place;
+        }
+        Unit unit = LineUnitAt(screen->line, at);
+        place = PlaceAfterUnit(screen, unit, place);
+        at += unit.length;
+    }
+    return place;
+}
+
+static void ForgetPlacesFrom(LineScreen *screen, size_t index)
+{
+    if (index < screen->knownIndex + 4) {
+        screen->knownIndex = 0;
+        screen->knownPlace = screen->promptColumns;
+    }
+}
+
+// The place after text the program wrote, as the terminal moves its cursor over it.
+static size_t PlaceAfterText(const LineScreen *screen, const char *text, size_t count)
+{
+    size_t place = 0, columns = screen->columns;
+    for (size_t at = 0; at < count;) {
+        Unit unit = UnitAt(text + at, count - at);
+        at += unit.length;
+        if (unit.valid && unit.codePoint == '\t') {
+            size_t stop = (place % columns / 8 + 1) * 8;
+            place += (stop < columns - 1 ? stop : columns - 1) - place % columns;
+        } else if (!IsControlUnit(unit)) {
+            place = PlaceAfterUnit(screen, unit, place);
+        }
+    }
+    return place;
+}
+
+static size_t RowsOfText(const LineScreen *screen, const char *text, size_t count)
+{
+    size_t place = PlaceAfterText(screen, text, count);
+    return place == 0 ? 1 : (place - 1) / screen->columns + 1;
+}
+
+// The row of places the input's last character ends on (the prompt's row when there is none).
+static size_t LastInputRow(LineScreen *screen)
+{
+    size_t end = PlaceAfter(screen, screen->line->length);
+    return end > screen->promptColumns ? (end - 1) / screen->columns : 0;
+}
+
+static void MeasurePrompt(LineScreen *screen)
+{
+    size_t place = PlaceAfterText(screen, screen->promptText, strlen(screen->promptText));
+    screen->promptRows = place == 0 ? 0 : (place - 1) / screen->columns;
+    screen->promptColumns = place - screen->promptRows * screen->columns;
+    screen->knownIndex = 0;
+    screen->knownPlace = screen->promptColumns;
+}
+
+// A size of 0 is the usual 80 by 24.
+static void SetScreenSize(LineScreen *screen, size_t columns, size_t rows)
+{
+    screen->columns = columns > 0 ? columns : 80;
+    screen->rows = rows > 0 ? rows : 24;
+    MeasurePrompt(screen);
+}
+
+/* The terminal's cursor ------------------------------------------------------------------ */
+
+// The terminal's cursor just after the prompt, which the program has written.
+static void SetCursorAfterPrompt(LineScreen *screen)
+{
+    screen->shownPlace = screen->promptColumns;
+    screen->wrapPending = screen->promptColumns == screen->columns;
+}
+
+static size_t ShownRow(const LineScreen *screen)
+{
+    size_t row = screen->shownPlace / screen->columns;
+    return screen->wrapPending ? row - 1 : row;
+}
+
+// What went below the screen's last row scrolled the rows at its top away.
+static void CountScrolledRows(LineScreen *screen)
+{
+    size_t row = ShownRow(screen);
+    if (row + 1 > screen->topRow + screen->rows)
+        screen->topRow = row + 1 - screen->rows;
+}
+
+static bool CanReachRow(const LineScreen *screen, size_t row)
+{
+    return row >= screen->topRow && row < screen->undrawnRow;
+}
+
+// Moves the terminal's cursor from the row it is on to row, at the row's start.
+static void MoveToRow(LineScreen *screen, size_t row)
+{
+    size_t from = ShownRow(screen);
+    PutText(screen, "\r");
+    if (row < from)
+        PutMovement(screen, from - row, 'A');
+    for (; from < row; ++from)
+        PutText(screen, "\n");  // a row below may not exist yet: a newline makes it
+}
+
+static void MoveTo(LineScreen *screen, size_t place)
+{
+    if (place == screen->shownPlace && !screen->wrapPending)
+        return;
+    MoveToRow(screen, place / screen->columns);
+    if (place % screen->columns > 0)
+        PutMovement(screen, place % screen->columns, 'C');
+    screen->shownPlace = place;
+    screen->wrapPending = false;
+    CountScrolledRows(screen);
+}
+
+/* Drawing ------------------------------------------------------------------------------ */
+
+static const char Replacement[] = "\xEF\xBF\xBD";
+
+// Marks before any letter are not drawn: they would join the prompt, for good.
+static bool IsDrawnMark(const LineScreen *screen, size_t index, Unit unit)
+{
+    return !IsZeroWidth(unit) ||
+           !IsZeroWidth(LineUnitAt(screen->line, CharacterStartAt(screen->line, index)));
+}
+
+// Draws the unit at index where the terminal's cursor stands; returns the index after it.
+static size_t DrawUnit(LineScreen *screen, size_t index)
+{
+    Unit unit = LineUnitAt(screen->line, index);
+    size_t after = PlaceAfterUnit(screen, unit, screen->shownPlace);
+    bool control = IsControlUnit(unit);
+    char shown[2] = {'^', static_cast<char>(unit.codePoint ^ 0x40)};
+    if (control && unit.codePoint == '\t')
+        Put(screen, "        ", after - screen->shownPlace);
+    else if (control)
+        Put(screen, shown, 2);
+    else if (IsDrawnAsReplacement(unit))
+        PutText(screen, Replacement);  // what a terminal shows for the byte, made sure of
+    else if (IsDrawnMark(screen, index, unit))
+        Put(screen, screen->line->bytes + index, unit.length);
+    if (after != screen->shownPlace)
+        screen->wrapPending = after % screen->columns == 0;
+    screen->shownPlace = after;
+    CountScrolledRows(screen);
+    return index + unit.length;
+}
+
+static void RedrawLine(LineScreen *screen);
+
+// Draws what was typed at the end and is not yet drawn, keeping back the start of a UTF-8
+// character whose last bytes may still come unless told to draw everything.
+static void DrawTypedEnd(LineScreen *screen, bool everything)
+{
+    while (screen->drawnLength < screen->line->length) {
+        const char *rest = screen->line->bytes + screen->drawnLength;
+        size_t count = screen->line->length - screen->drawnLength;
+        char32_t codePoint = 0;
+        if (!everything && DecodeUtf8Character(rest, count, &codePoint) == 0 &&
+            IsUnfinishedUtf8Character(rest, count))
+            return;
+        if (IsZeroWidth(LineUnitAt(screen->line, screen->drawnLength)) && !screen->wrapPending &&
+            screen->shownPlace % screen->columns == 0 && screen->drawnLength > 0) {
+            RedrawLine(screen);  // the terminal's cursor left the character the mark joins
+            return;
+        }
+        screen->drawnLength = DrawUnit(screen, screen->drawnLength);
+    }
+}
+
+static void DrawWholeScreen(LineScreen *screen, size_t earlierLinesWanted);
+
+// The cursor's place: on the character after it, even when that went to the next row.
+static size_t CursorPlace(LineScreen *screen)
+{
+    size_t place = PlaceAfter(screen, screen->line->cursor);
+    if (screen->line->cursor == screen->line->length)
+        return place;
+    return PlaceWhereUnitStarts(screen, LineUnitAt(screen->line, screen->line->cursor), place);
+}
+
+// Puts the terminal's cursor at the editor's, drawing the screen afresh when that row
+// is out of reach.
+static void PlaceCursor(LineScreen *screen)
+{
+    size_t place = CursorPlace(screen);
+    if (CanReachRow(screen, place / screen->columns))
+        MoveTo(screen, place);
+    else
+        DrawWholeScreen(screen, SIZE_MAX);
+}
+
+// Draws the whole input again and puts the cursor back where it belongs.
+static void RedrawLine(LineScreen *screen)
+{
+    screen->drawnLength = screen->line->length;
+    if (!CanReachRow(screen, screen->promptColumns / screen->columns)) {
+        DrawWholeScreen(screen, SIZE_MAX);
+        return;
+    }
+    MoveTo(screen, screen->promptColumns);
+    PutText(screen, "\x1b[J");
+    for (size_t at = 0; at < screen->line->length;)
+        at = DrawUnit(screen, at);
+    screen->undrawnRow = SIZE_MAX;
+    if (screen->line->cursor < screen->line->length)
+        PlaceCursor(screen);
+}
+
+// The start of the line of earlier output that ends at the newline before end.
+static const char *StartOfLineBefore(const LineScreen *screen, const char *end)
+{
+    const char *start = end - 1;
+    while (start > screen->earlierOutput && start[-1] != '\n')
+        --start;
+    return start;
+}
+
+// Draws, at the screen's top, as many of the last lines before the prompt as fit in rows
+// (at most wanted of them), each wrapped as the terminal wraps it.
+static void DrawEarlierLines(LineScreen *screen, size_t rows, size_t wanted)
+{
+    const char *first = screen->promptText;
+    size_t used = 0;
+    for (size_t taken = 0; taken < wanted && first > screen->earlierOutput; ++taken) {
+        const char *start = StartOfLineBefore(screen, first);
+        size_t lineRows = RowsOfText(screen, start, static_cast<size_t>(first - 1 - start));
+        if (used + lineRows > rows)
+            break;
+        used += lineRows;
+        first = start;
+    }
+    while (first < screen->promptText) {
+        const char *end = strchr(first, '\n');
+        Put(screen, first, static_cast<size_t>(end - first));
+        PutText(screen, "\r\n");
+        first = end + 1;
+    }
+}
+
+// The start of the text's screen row (counted from its first), or its end when it has no
+// such row.
+static const char *TextRowStart(const LineScreen *screen, const char *text, size_t count,
+                                size_t row)
+{
+    size_t place = 0, rowStart = row * screen->columns;
+    size_t at = 0;
+    while (at < count) {
+        Unit unit = UnitAt(text + at, count - at);
+        size_t after = PlaceAfterText(screen, text, at + unit.length);
+        if (after > rowStart && PlaceWhereUnitStarts(screen, unit, place) >= rowStart)
+            break;
+        place = after;
+        at += unit.length;
+    }
+    return text + at;
+}
+
+static const char *PromptRowStart(const LineScreen *screen, size_t row)
+{
+    return TextRowStart(screen, screen->promptText, strlen(screen->promptText), row);
+}
+
+static const char *LineAbove(const LineScreen *screen, size_t *length);
+
+// The line above an empty prompt, which a resize draws again with it (the drill's own
+// prompt is such a line); its rows, or 0 when there is none.
+static size_t RowsAbovePrompt(const LineScreen *screen, const char **above, size_t *length)
+{
+    *above = LineAbove(screen, length);
+    if (*screen->promptText != '\0' || *length == 0)
+        return 0;
+    return RowsOfText(screen, *above, *length);
+}
+
+static size_t RowsAbovePrompt(const LineScreen *screen)
+{
+    const char *above = nullptr;
+    size_t length = 0;
+    return RowsAbovePrompt(screen, &above, &length);
+}
+
+static bool IsShownWithCaret(Unit unit)
+{
+    return IsControlUnit(unit) && unit.codePoint != '\t';
+}
+
+// Draws one half of a control character whose other half is off the screen, or a blank of
+// a tab.
+static void DrawCaretOrLetter(LineScreen *screen, size_t place, const char *half)
+{
+    MoveTo(screen, place);
+    PutText(screen, half);
+    screen->shownPlace = place + 1;
+    screen->wrapPending = screen->shownPlace % screen->columns == 0;
+}
+
+// Draws the input's units that fall in rows top to top + rows - 1 of the places, the
+// terminal's cursor at the screen's top row; true when every unit was drawn.
+static bool DrawInputRows(LineScreen *screen, size_t top)
+{
+    size_t windowStart = top * screen->columns,
+           windowEnd = windowStart + screen->rows * screen->columns;
+    size_t place = screen->promptColumns;
+    bool drawnAny = top == 0;  // a mark whose letter is off the screen stays off it too
+    for (size_t at = 0; at < screen->line->length;) {
+        Unit unit = LineUnitAt(screen->line, at);
+        size_t start = PlaceWhereUnitStarts(screen, unit, place);
+        size_t after = start + UnitColumns(screen, unit, start);
+        if (after > windowEnd) {
+            if (IsShownWithCaret(unit) && start + 1 == windowEnd)
+                DrawCaretOrLetter(screen, start, "^");
+            return false;
+        }
+        if (start >= windowStart && (drawnAny || !IsZeroWidth(unit))) {
+            if (place != screen->shownPlace)
+                MoveTo(screen, place < windowStart ? start : place);
+            DrawUnit(screen, at);
+            drawnAny = true;
+        } else if (after > windowStart && (IsShownWithCaret(unit) || unit.codePoint == '\t')) {
+            char letter[2] = {static_cast<char>(unit.codePoint ^ 0x40), '\0'};
+            DrawCaretOrLetter(screen, windowStart, unit.codePoint == '\t' ? " " : letter);
+            for (size_t blank = windowStart + 1; blank < after; ++blank)
+                DrawCaretOrLetter(screen, blank, " ");  // the rest of a tab
+            drawnAny = true;
+        }
+        place = after;
+        at += unit.length;
+    }
+    return true;
+}
+
+// The row (counted from the prompt's last) the cursor stands on: the input's last when it
+// is at the end.
+static size_t CursorRow(LineScreen *screen)
+{
+    if (screen->line->cursor < screen->line->length)
+        return CursorPlace(screen) / screen->columns;
+    return LastInputRow(screen);
+}
+
+// The lowest row that must be on the screen: the input's last, or the cursor's.
+static size_t BottomRow(LineScreen *screen)
+{
+    size_t lastRow = LastInputRow(screen), cursorRow = CursorRow(screen);
+    return cursorRow > lastRow ? cursorRow : lastRow;
+}
+
+// Draws the input, the terminal's cursor just after the prompt.
+static void DrawInputAfterPrompt(LineScreen *screen)
+{
+    SetCursorAfterPrompt(screen);
+    screen->topRow = 0;
+    screen->undrawnRow = SIZE_MAX;
+    screen->drawnLength = screen->line->length;
+    for (size_t at = 0; at < screen->line->length;)
+        at = DrawUnit(screen, at);
+    if (screen->line->cursor < screen->line->length)
+        PlaceCursor(screen);
+}
+
+// Draws the input's rows from top (counted from the prompt's last) that fit on the screen,
+// the terminal's cursor at the start of a blank row, the rows below it blank too.
+static void DrawInputWindow(LineScreen *screen, size_t top)
+{
+    screen->drawnLength = screen->line->length;
+    screen->shownPlace = top * screen->columns;
+    screen->wrapPending = false;
+    if (top == 0) {
+        PutText(screen, PromptRowStart(screen, screen->promptRows));
+        SetCursorAfterPrompt(screen);
+    }
+    screen->topRow = top;
+    screen->undrawnRow = SIZE_MAX;
+    if (!DrawInputRows(screen, top))
+        screen->undrawnRow = top + screen->rows;
+    if (screen->line->cursor < screen->line->length)
+        MoveTo(screen, CursorPlace(screen));
+}
+
+// The first input row to show when the prompt and the input need more rows than the screen
+// has: the rows shown end with the input's last one, or start with the cursor's when that
+// is above them.
+static size_t FirstRowShown(LineScreen *screen)
+{
+    size_t cursorRow = CursorRow(screen), bottomRow = BottomRow(screen);
+    size_t top = bottomRow + 1 > screen->rows ? bottomRow + 1 - screen->rows : 0;
+    return cursorRow < top ? cursorRow : top;
+}
+
+static bool FitsOnScreen(LineScreen *screen)
+{
+    return screen->promptRows + BottomRow(screen) + 1 <= screen->rows;
+}
+
+// Clears the screen and draws from what the editor knows: earlier lines that fit, the
+// prompt and the input; when prompt and input do not fit, the input's rows that do, and
+// the prompt's last row only when the first of them is the prompt's, and no earlier line.
+static void DrawWholeScreen(LineScreen *screen, size_t earlierLinesWanted)
+{
+    PutText(screen, "\x1b[H\x1b[2J");
+    screen->shownPlace = 0;
+    screen->wrapPending = false;
+    if (!FitsOnScreen(screen)) {
+        DrawInputWindow(screen, FirstRowShown(screen));
+        return;
+    }
+    DrawEarlierLines(screen, screen->rows - screen->promptRows - BottomRow(screen) - 1,
+                     earlierLinesWanted);
+    PutText(screen, screen->promptText);
+    DrawInputAfterPrompt(screen);
+}
+
+/* Resizes ------------------------------------------------------------------------------- */
+
+// Clears from the cursor, at a row's start, to the screen's end. Not by ESC [ J from the
+// screen's top left corner: tmux takes that for a clear of the whole screen and keeps a
+// copy of the screen in its history.
+static void ClearFromRowStart(LineScreen *screen)
+{
+    PutText(screen, screen->columns > 1 ? "\x1b[C\x1b[J\x1b[1K\r" : "\x1b[J");
+}
+
+// Draws the prompt and the input again from the row the cursor is on, which is to show the
+// row of them counted from the prompt's first; they fit on the screen from there.
+static void DrawFromRow(LineScreen *screen, size_t row)
+{
+    ClearFromRowStart(screen);
+    screen->shownPlace = 0;
+    screen->wrapPending = false;
+    const char *above = nullptr;
+    size_t aboveLength = 0, aboveRows = RowsAbovePrompt(screen, &above, &aboveLength);
+    if (row < aboveRows) {
+        const char *start = TextRowStart(screen, above, aboveLength, row);
+        Put(screen, start, aboveLength - static_cast<size_t>(start - above));
+        PutText(screen, "\r\n");
+        row = 0;
+    } else {
+        row -= aboveRows;
+    }
+    if (row > screen->promptRows) {
+        DrawInputWindow(screen, row - screen->promptRows);
+        return;
+    }
+    PutText(screen, PromptRowStart(screen, row));
+    DrawInputAfterPrompt(screen);
+}
+
+// Where a terminal that rewraps what it shows puts the cursor: on the same character of
+// the prompt and the input, laid out at the new width. The row is counted from the prompt's
+// first.
+static void FindRewrappedCursor(LineScreen *screen, size_t *rowsUp, size_t *column)
+{
+    size_t columns = screen->columns, place;
+    bool atEnd = screen->cursorAtDrawnEnd;
+    place = atEnd ? PlaceAfter(screen, screen->drawnLength) : CursorPlace(screen);
+    bool pending = atEnd && place > 0 && place % columns == 0;
+    *rowsUp = RowsAbovePrompt(screen) + screen->promptRows +
+              (pending ? place / columns - 1 : place / columns);
+    *column = pending ? columns - 1 : place % columns;
+}
+
+void ResizeLineScreen(LineScreen *screen, size_t columns, size_t rows)
+{
+    if (!screen->positionUnknown) {
+        screen->cutRowsUp = RowsAbovePrompt(screen) + screen->promptRows + ShownRow(screen);
+        screen->cutColumn =
+            screen->wrapPending ? screen->columns - 1 : screen->shownPlace % screen->columns;
+        screen->cursorAtDrawnEnd =
+            screen->drawnLength < screen->line->length || screen->shownPlace != CursorPlace(screen);
+        screen->narrowestColumns = screen->columns;
+        screen->positionUnknown = true;
+    }
+    SetScreenSize(screen, columns, rows);
+    if (screen->columns < screen->narrowestColumns)
+        screen->narrowestColumns = screen->columns;
+    ++screen->reportsAwaited;
+    PutText(screen, "\x1b[6n");
+    SendScreenBytes(screen);
+}
+
+// Moves up from the cursor's row by rowsUp rows, as far as the screen's top, which is at
+// most aboveTop rows up, and draws the prompt and the line from there. When the screen's
+// top is reached first, the row there is the one the rows up give if they are rows of the
+// new layout (a rewrapped screen), else the prompt's first. When the prompt and the line do
+// not fit on the screen, they fill it, from its top.
+static void DrawAfterResize(LineScreen *screen, size_t rowsUp, bool rowsOfNewLayout,
+                            size_t aboveTop)
+{
+    bool fits = FitsOnScreen(screen);
+    size_t wanted = fits ? rowsUp : screen->rows;
+    size_t moved = wanted < aboveTop ? wanted : aboveTop;
+    PutText(screen, "\r");
+    if (moved > 0)
+        PutMovement(screen, moved, 'A');
+    screen->positionUnknown = false;
+    size_t row = rowsUp - moved;
+    size_t lastRow = RowsAbovePrompt(screen) + screen->promptRows + LastInputRow(screen);
+    if (row > 0 && (!rowsOfNewLayout || row > lastRow))
+        row = 0;
+    if (fits) {
+        DrawFromRow(screen, row);
+    } else {
+        ClearFromRowStart(screen);
+        DrawInputWindow(screen, FirstRowShown(screen));
+    }
+    SendScreenBytes(screen);
+}
+
+// The rows up to the prompt's first when the terminal rewrapped and when it cut, and the
+// cursor's column in each case.
+static void FindCursorBothWays(LineScreen *screen, size_t rowsUp[2], size_t column[2])
+{
+    FindRewrappedCursor(screen, &rowsUp[0], &column[0]);
+    rowsUp[1] = screen->cutRowsUp;
+    column[1] = screen->cutColumn < screen->narrowestColumns - 1 ? screen->cutColumn
+                                                                 : screen->narrowestColumns - 1;
+}
+
+// What the resizes so far showed the terminal to do, kept for the rest of the run.
+static ResizeKind LearnedResizeKind = ResizeKindUnknown;
+
+void SetTerminalResizeKind(ResizeKind kind)
+{
+    LearnedResizeKind = kind;
+}
+
+ResizeKind TerminalResizeKind()
+{
+    return LearnedResizeKind;
+}
+
+// The rows up when the kind is not known: those that erase nothing above the prompt.
+static size_t RowsUpOfKind(const size_t rowsUp[2], ResizeKind kind)
+{
+    if (kind == ResizeKindUnknown)
+        return rowsUp[0] < rowsUp[1] ? rowsUp[0] : rowsUp[1];
+    return kind == TerminalRewraps ? rowsUp[0] : rowsUp[1];
+}
+
+void TakeCursorReport(LineScreen *screen, size_t row, size_t column)
+{
+    if (screen->reportsAwaited > 0)
+        --screen->reportsAwaited;
+    if (!screen->positionUnknown || screen->reportsAwaited > 0)
+        return;  // a report for an earlier size, or one that came too late
+    size_t rowsUp[2], columns[2];
+    FindCursorBothWays(screen, rowsUp, columns);
+    bool rewrapped = column == columns[0] + 1, cut = column == columns[1] + 1;
+    if (rewrapped != cut)
+        LearnedResizeKind = rewrapped ? TerminalRewraps : TerminalCutsRows;
+    ResizeKind kind = LearnedResizeKind;
+    if (rewrapped && cut && kind == ResizeKindUnknown)
+        kind = TerminalRewraps;  // as most terminals do
+    else if (!rewrapped && !cut)
+        kind = ResizeKindUnknown;
+    size_t chosen = RowsUpOfKind(rowsUp, kind);
+    DrawAfterResize(screen, chosen, chosen == rowsUp[0], row > 0 ? row - 1 : 0);
+}
+
+void GiveUpCursorReport(LineScreen *screen)
+{
+    if (!screen->positionUnknown)
+        return;
+    size_t rowsUp[2], columns[2];
+    FindCursorBothWays(screen, rowsUp, columns);
+    size_t chosen = RowsUpOfKind(rowsUp, LearnedResizeKind);
+    DrawAfterResize(screen, chosen, chosen == rowsUp[0], SIZE_MAX);
+}
+
+/* Starting, and drawing afresh ------------------------------------------------------------ */
+
+void StartLineScreen(LineScreen *screen, const EditedLine *line, const char *earlierOutput,
+                     size_t columns, size_t rows,
+                     void (*sendScreen)(const char *bytes, size_t count))
+{
+    *screen = LineScreen{};
+    screen->line = line;
+    screen->earlierOutput = earlierOutput;
+    const char *lastNewline = strrchr(earlierOutput, '\n');
+    screen->promptText = lastNewline != nullptr ? lastNewline + 1 : earlierOutput;
+    SetScreenSize(screen, columns, rows);
+    SetCursorAfterPrompt(screen);
+    screen->undrawnRow = SIZE_MAX;
+    screen->sendScreen = sendScreen;
+}
+
+// The line before the prompt, which stands above an empty prompt; its length in *length.
+static const char *LineAbove(const LineScreen *screen, size_t *length)
+{
+    *length = 0;
+    if (screen->promptText == screen->earlierOutput)
+        return screen->promptText;
+    const char *start = StartOfLineBefore(screen, screen->promptText);
+    *length = static_cast<size_t>(screen->promptText - 1 - start);
+    return start;
+}
+
+void ShowPromptAndLineAfresh(LineScreen *screen, bool clearScreen)
+{
+    size_t aboveLength = 0;
+    const char *above = LineAbove(screen, &aboveLength);
+    bool showAbove = *screen->promptText == '\0' && aboveLength > 0;
+    screen->positionUnknown = false;
+    if (clearScreen) {
+        DrawWholeScreen(screen, showAbove ? 1 : 0);
+        SendScreenBytes(screen);
+        return;
+    }
+    PutText(screen, "\r\x1b[J");
+    if (showAbove) {
+        Put(screen, above, aboveLength);
+        PutText(screen, "\r\n");
+    }
+    PutText(screen, screen->promptText);
+    DrawInputAfterPrompt(screen);
+    SendScreenBytes(screen);
+}
+
+/* After a change of the line ----------------------------------------------------------- */
+
+void ShowTypedAtEnd(LineScreen *screen)
+{
+    const EditedLine *line = screen->line;
+    ForgetPlacesFrom(screen, line->length - 1);
+    if (UnitStartAt(line, line->length - 1) < screen->drawnLength)
+        RedrawLine(screen);  // it finishes a character drawn as bytes of none
+    else
+        DrawTypedEnd(screen, false);
+}
+
+void ShowUndrawnEnd(LineScreen *screen)
+{
+    DrawTypedEnd(screen, true);
+}
+
+void ShowLineChangedFrom(LineScreen *screen, size_t index)
+{
+    ForgetPlacesFrom(screen, index);
+    RedrawLine(screen);
+}
+
+void ShowCursorMoved(LineScreen *screen)
+{
+    PlaceCursor(screen);
+}
+
+bool CanRubOutInPlace(const LineScreen *screen, size_t start)
+{
+    Unit unit = LineUnitAt(screen->line, start);
+    bool narrow = IsDrawnAsReplacement(unit) ||
+                  (!IsControlUnit(unit) && ColumnsOfCharacter(unit.codePoint) == 1);
+    return narrow && screen->line->cursor == screen->line->length && !screen->wrapPending &&
+           screen->shownPlace % screen->columns > 0;
+}
+
+void ShowRubbedOut(LineScreen *screen, size_t start)
+{
+    ForgetPlacesFrom(screen, start);
+    screen->drawnLength = start;
+    screen->shownPlace -= 1;
+    PutText(screen, "\b \b");
+}
+
+void MoveBelowInput(LineScreen *screen, bool drawingRowsNotShown)
+{
+    size_t lastRow = LastInputRow(screen);
+    if (drawingRowsNotShown && !CanReachRow(screen, lastRow))
+        DrawWholeScreen(screen, SIZE_MAX);
+    if (lastRow >= screen->undrawnRow)
+        lastRow = screen->undrawnRow - 1;  // the screen's last row
+    if (ShownRow(screen) != lastRow)
+        MoveToRow(screen, lastRow);
+    PutText(screen, "\r\n");
+    screen->shownPlace = (lastRow + 1) * screen->columns;
+    screen->wrapPending = false;
+    CountScrolledRows(screen);
+    SendScreenBytes(screen);
+}
+
+void MoveToInputEnd(LineScreen *screen)
+{
+    if (screen->positionUnknown || !CanReachRow(screen, LastInputRow(screen)))
+        return;
+    MoveTo(screen, PlaceAfter(screen, screen->drawnLength));
+    SendScreenBytes(screen);
+}
+
+void SetLineScreenSize(LineScreen *screen, size_t columns, size_t rows)
+{
+    SetScreenSize(screen, columns, rows);
+}
+
+/* The record of what was shown ------------------------------------------------------------ */
+
+void RecordLineAsDrawn(const LineScreen *screen, void (*record)(const char *bytes, size_t count))
+{
+    const EditedLine *line = screen->line;
+    size_t place = screen->promptColumns;
+    for (size_t at = 0; at < line->length;) {
+        Unit unit = LineUnitAt(line, at);
+        size_t after = PlaceAfterUnit(screen, unit, place);
+        char caret[2] = {'^', static_cast<char>(unit.codePoint ^ 0x40)};
+        if (unit.valid && unit.codePoint == '\t')
+            record("        ", after - place);
+        else if (IsControlUnit(unit))
+            record(caret, 2);
+        else if (IsDrawnAsReplacement(unit))
+            record(Replacement, sizeof Replacement - 1);
+        else if (IsDrawnMark(screen, at, unit))
+            record(line->bytes + at, unit.length);
+        place = after;
+        at += unit.length;
+    }
+    record("\n", 1);
+}

@@ -1,0 +1,130 @@
+// The screen of the line being edited: what is drawn where, and the bytes that draw it.
+// It keeps a record of what the terminal shows and sends the least that brings the
+// terminal to show the prompt and the line with the cursor in its place.
+//
+// Places: the screen is reckoned in places, row * columns + column, from the start of the
+// screen row where the prompt's last row stands (row 0); the prompt's other rows, and the
+// line above an empty prompt, stand above it. The state holds these invariants between
+// calls, and every routine that draws keeps them:
+// - shownPlace is where the terminal's cursor is; when wrapPending, the cursor stands past
+//   the last column of the row before shownPlace's (shownPlace is then a row's start).
+// - The rows from topRow to undrawnRow - 1 show the prompt's last row and the line's first
+//   drawnLength bytes as the drawing rules lay them out (a tab as blanks to the next tab
+//   stop, a control character as ^ and a letter, a byte of no character and a C1 control
+//   as U+FFFD, a wide character that does not fit in a row's last column on the next row,
+//   marks before any letter not at all), and nothing after them on their rows or below.
+//   The line's bytes after drawnLength are the start of an unfinished UTF-8 character.
+// - Those rows are on the screen and can be reached by moving the cursor; rows above topRow
+//   may have scrolled away, and rows from undrawnRow on hold input not drawn (undrawnRow is
+//   SIZE_MAX when every row is drawn).
+// - knownPlace is the place after the line's first knownIndex bytes.
+// - While positionUnknown, the terminal was resized and where it put what it showed is not
+//   known until it reports its cursor's place: nothing is drawn and the line is not
+//   changed (the editor holds the keys) until then; the fields above tell what was drawn.
+// Whoever changes the line tells the screen at once, by the routine for the change
+// (ShowTypedAtEnd, ShowLineChangedFrom, ShowRubbedOut, ShowCursorMoved), which keeps them.
+#pragma once
+
+#include <cstddef>
+
+#include "console/edited_line.h"
+
+struct LineScreen {
+    const EditedLine *line;     // what is shown
+    const char *earlierOutput;  // the program's recent output, its last line the prompt
+    const char *promptText;     // what stands before the input on its screen row
+    size_t columns;             // the terminal's width
+    size_t rows;                // and its height
+    size_t promptRows;          // the screen rows the prompt takes above its last
+    size_t promptColumns;       // its columns on its last row (columns when it fills it)
+    size_t shownPlace;          // where the terminal's cursor is
+    bool wrapPending;           // the terminal's cursor stands past the last column of its row
+    size_t drawnLength;         // bytes drawn
+    size_t topRow;              // rows above this may have scrolled off the screen
+    size_t undrawnRow;          // rows from this on hold input not drawn, or SIZE_MAX
+    size_t knownIndex;          // a place worked out already, kept to save the work again:
+    size_t knownPlace;          // the place after the line's first knownIndex bytes
+    bool positionUnknown;       // resized: the layout waits for the cursor's report
+    size_t reportsAwaited;      // cursor reports asked for and not yet come
+    size_t narrowestColumns;    // the narrowest width since the terminal was last drawn on
+    size_t cutRowsUp;           // as drawn: rows up from the cursor to the prompt's first,
+    size_t cutColumn;           // and the cursor's column, which a terminal that cuts keeps
+    bool cursorAtDrawnEnd;      // the terminal's cursor stood after the drawn bytes
+    void (*sendScreen)(const char *bytes, size_t count);  // where screen bytes go
+    char screen[512];                                     // screen bytes not yet sent
+    size_t screenUsed;
+};
+
+// Starts the screen of line, the cursor just after the prompt; earlierOutput is kept by the
+// caller. A columns or rows value of 0 means 80 or 24.
+void StartLineScreen(LineScreen *screen, const EditedLine *line, const char *earlierOutput,
+                     size_t columns, size_t rows,
+                     void (*sendScreen)(const char *bytes, size_t count));
+
+// Sends what the screen still needs.
+void SendScreenBytes(LineScreen *screen);
+
+// After a byte typed at the end of the line: draws it, as the terminal would echo it,
+// keeping back the start of an unfinished UTF-8 character.
+void ShowTypedAtEnd(LineScreen *screen);
+
+// Draws the bytes kept back: no more of their character is coming.
+void ShowUndrawnEnd(LineScreen *screen);
+
+// After the line changed from index on: draws it again from there.
+void ShowLineChangedFrom(LineScreen *screen, size_t index);
+
+// After the cursor moved.
+void ShowCursorMoved(LineScreen *screen);
+
+// Whether the last character, of one column at the end of the line, can be rubbed out where
+// it stands (not at a row's start); start is where it starts.
+bool CanRubOutInPlace(const LineScreen *screen, size_t start);
+
+// After the last character was cut off at start, when CanRubOutInPlace said so.
+void ShowRubbedOut(LineScreen *screen, size_t start);
+
+// Shows the prompt and the line afresh: on the screen row where the cursor is, or on a
+// cleared screen (with the line above an empty prompt).
+void ShowPromptAndLineAfresh(LineScreen *screen, bool clearScreen);
+
+// Puts the cursor at the start of a fresh row below the input's last row, or below the
+// screen's last when the input's rows below it are not drawn, unless told to draw them
+// first (with the cursor at the line's end).
+void MoveBelowInput(LineScreen *screen, bool drawingRowsNotShown);
+
+// Puts the cursor at the end of the input's last row, where its rows can be reached and
+// where they stand is known (no resize waits for the cursor's report).
+void MoveToInputEnd(LineScreen *screen);
+
+// Takes the terminal's size now, drawing nothing: after a stop, when the prompt and the
+// line are drawn afresh at it.
+void SetLineScreenSize(LineScreen *screen, size_t columns, size_t rows);
+
+// The terminal is now columns by rows: asks it where its cursor is (ESC [ 6 n) and draws
+// nothing until the answer comes (TakeCursorReport) or is given up (GiveUpCursorReport).
+void ResizeLineScreen(LineScreen *screen, size_t columns, size_t rows);
+
+// What a terminal does with what it shows when it is resized: rewrap it (tmux and most
+// desktop terminals: the cursor stays on its character) or cut its rows at the new width
+// (xterm, st, the Linux console: the cursor keeps its row and, as far as it can, its column).
+enum ResizeKind { ResizeKindUnknown, TerminalRewraps, TerminalCutsRows };
+
+// The terminal's report of its cursor's place (from 1). Which of the two the terminal did
+// is told by the cursor's column where the two differ there, and is then kept for the rest
+// of the run; where they do not, the kind learned before decides, else rewrapping. From the
+// cursor's row the prompt and the line are drawn again in place, and nothing above them.
+void TakeCursorReport(LineScreen *screen, size_t row, size_t column);
+
+// No report came in time: draws the prompt and the line again from the row the prompt
+// starts on by the kind learned before; with none, by whichever of the two is nearer, so
+// that nothing above the prompt is erased.
+void GiveUpCursorReport(LineScreen *screen);
+
+// The kind resizes have shown so far (tests set it).
+ResizeKind TerminalResizeKind();
+void SetTerminalResizeKind(ResizeKind kind);
+
+// Sends record the line as the screen shows it, then a newline: what a redraw may draw of
+// it later.
+void RecordLineAsDrawn(const LineScreen *screen, void (*record)(const char *bytes, size_t count));
