@@ -55,6 +55,7 @@ show_failures() {
   awk '/^ *[0-9]+\/[0-9]+ Test +#[0-9]+:/ { shown = ($0 !~ / Passed /) }
        /^ *Start +[0-9]+:/ { shown = 0 }
        /^The following tests FAILED:/ { shown = 1 }
+       /^Errors while running CTest/ { exit }
        shown' "$1"
 }
 
@@ -79,8 +80,12 @@ while [ "$round" -le "$rounds" ]; do
   files=$(find "$work/tmp" -mindepth 1 -maxdepth 1 2> /dev/null | head -20)
   if [ "$status" -ne 0 ]; then
     echo "round $round of $rounds FAILED after $seconds s (ctest status $status):"
-    show_failures "$work/round.log"
-    tail -n 3 "$work/round.log"
+    show_failures "$work/round.log" > "$work/failures"
+    if [ -s "$work/failures" ]; then
+      cat "$work/failures"
+    else
+      tail -n 20 "$work/round.log"
+    fi
   elif [ -n "$leftovers" ]; then
     echo "round $round of $rounds passed in $seconds s but left these running:"
     echo "$leftovers"
