@@ -98,8 +98,9 @@ while [ "$round" -le "$rounds" ]; do
     continue
   fi
   stop_loops
-  # What the round left is ended here, by its own process ids.
-  for pid in $(echo "$leftovers" | awk '{ print $1 }'); do
+  # What the round started in its own temporary folder is ended here, by its process ids;
+  # a program of the build may be someone else's, so that is only shown.
+  for pid in $(echo "$leftovers" | grep -F "$work/tmp" | awk '{ print $1 }'); do
     kill -KILL "$pid" 2> /dev/null || true
   done
   cp "$work/round.log" "$build/suite-under-load.log"
