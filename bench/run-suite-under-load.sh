@@ -22,7 +22,7 @@ for tool in taskset ctest cmake; do
 done
 core_count=$(taskset -c "$cores" nproc) || { echo "$0: no such cores: $cores" >&2; exit 2; }
 
-loops=""
+loops="" tests=""
 work=$(mktemp -d)
 stop_loops() {
   for pid in $loops; do
@@ -30,7 +30,14 @@ stop_loops() {
   done
   loops=""
 }
-trap 'stop_loops; rm -rf "$work"' EXIT
+# Stopped from outside, it lets the round's tests end, so that their cleanups run (ctest,
+# started in the background, ignores Ctrl-C).
+stop_round() {
+  [ -n "$tests" ] || return 0
+  echo "stopping once this round's tests have ended" >&2
+  wait "$tests" 2> /dev/null || true
+}
+trap 'stop_loops; stop_round; rm -rf "$work"' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM HUP
 
@@ -72,9 +79,13 @@ while [ "$round" -le "$rounds" ]; do
   mkdir "$work/tmp"
   started=$(date +%s)
   status=0
+  # In the background, so that a signal to this script is handled at once.
   TMPDIR="$work/tmp" taskset -c "$cores" \
     ctest --test-dir "$build" -j "$jobs" --output-on-failure --no-tests=error \
-    -LE reproducibility > "$work/round.log" 2>&1 || status=$?
+    -LE reproducibility > "$work/round.log" 2>&1 < /dev/null &
+  tests=$!
+  wait "$tests" || status=$?
+  tests=""
   seconds=$(($(date +%s) - started))
   leftovers=$(find_leftovers)
   files=$(find "$work/tmp" -mindepth 1 -maxdepth 1 2> /dev/null | head -20)
