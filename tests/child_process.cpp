@@ -117,13 +117,23 @@ static void TakeOwnJob()
     sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
-// In the child, between fork and exec: only calls that are safe there.
-[[noreturn]] static void ExecuteInChild(char **arguments, const ChildOptions &options, int in,
-                                        int out, int err, int report, int events)
+// Has the child die with the process that forked it (Linux), even where that died first.
+static void DieWithParent(pid_t parent)
 {
 #if defined(__linux__)
-    prctl(PR_SET_PDEATHSIG, SIGKILL);  // the program dies with its test
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+        _exit(127);
+#else
+    (void)parent;
 #endif
+}
+
+// In the child, between fork and exec: only calls that are safe there.
+[[noreturn]] static void ExecuteInChild(char **arguments, const ChildOptions &options, int in,
+                                        int out, int err, int report, int events, pid_t test)
+{
+    DieWithParent(test);  // so the program dies with its test, even one killed at its timeout
     rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);  // the tests send crash signals
     if (options.atTerminal) {
@@ -138,15 +148,14 @@ static void TakeOwnJob()
     dup2(out, 1);
     dup2(err, 2);
     if (options.inOwnJob) {
+        pid_t standIn = getpid();
         pid_t program = fork();
         if (program > 0) {
             close(report);
             (void)!write(events, &program, sizeof program);
             StandInForShell(program, events);
         }
-#if defined(__linux__)
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-#endif
+        DieWithParent(standIn);
         close(events);
         if (options.inBackground)
             setpgid(0, 0);
@@ -221,10 +230,11 @@ bool StartChild(ChildProcess *child, const ChildOptions &options)
         return false;
     }
     child->atTerminal = options.atTerminal;
+    pid_t test = getpid();
     child->pid = fork();
     if (child->pid == 0)
         ExecuteInChild(arguments.data(), options, theirs[0], theirs[1], theirs[2], report[1],
-                       events[1]);
+                       events[1], test);
     close(report[1]);
     child->programPid = child->pid;
     if (options.inOwnJob) {

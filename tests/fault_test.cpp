@@ -42,7 +42,7 @@ TEST(Faults, AProgramDrivingItOverPipesSeesEachPromptBeforeItMustAnswer)
     ASSERT_TRUE(SendToChild(&drill, "wrong\n"));
     ASSERT_TRUE(WaitForShown(&drill, Wrong(1, 0) + Prompt(1))) << ShowInvisible(drill.shown);
     FinishChild(&drill, "quit\n");
-    EXPECT_EQ(drill.exitStatus, 0);
+    EXPECT_EQ(drill.exitStatus, 0) << DescribeChild(drill);
     EXPECT_EQ(drill.shown, Opening() + Prompt(0) + Correct + Prompt(1) + Wrong(1, 0) + Prompt(1));
 }
 
@@ -52,7 +52,7 @@ TEST(Faults, AFullDiskIsAFailureNotASuccess)
         ChildOptions options;
         options.outputPath = "/dev/full";
         ChildProcess run = RunProgram(input, options);
-        EXPECT_EQ(run.exitStatus, 1) << ShowInvisible(input);
+        EXPECT_EQ(run.exitStatus, 1) << ShowInvisible(input) << "\n" << DescribeChild(run);
         ExpectFailureLine(run.errorText, "Unable to write standard output", ENOSPC);
     }
 }
@@ -62,8 +62,8 @@ TEST(Faults, ADirectoryAsStandardInputIsAReadFailure)
     ChildOptions options;
     options.inputPath = "/";
     ChildProcess run = RunProgram("", options);
-    EXPECT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_FALSE(run.timedOut) << DescribeChild(run);
+    EXPECT_EQ(run.exitStatus, 1) << DescribeChild(run);
     if (ProgramIsForWindows())  // its C runtime calls this an invalid argument
         ExpectFailureLine(run.errorText, "Unable to read standard input", EINVAL);
     else
@@ -79,14 +79,14 @@ TEST(Faults, ABrokenPipeKillsAsUsualAndIsAFailureWhereSigpipeIsIgnored)
     options.stopReadingEarly = true;
     if (!ProgramIsForWindows()) {  // Windows has no SIGPIPE: a broken pipe is a failed write
         ChildProcess killed = RunProgram(input, options);
-        EXPECT_EQ(killed.signal, SIGPIPE);
+        EXPECT_EQ(killed.signal, SIGPIPE) << DescribeChild(killed);
         EXPECT_EQ(killed.errorText, "");
     }
 
     options.ignoreBrokenPipe = true;
     ChildProcess failed = RunProgram(input, options);
-    EXPECT_FALSE(failed.timedOut);
-    EXPECT_EQ(failed.exitStatus, 1);
+    EXPECT_FALSE(failed.timedOut) << DescribeChild(failed);
+    EXPECT_EQ(failed.exitStatus, 1) << DescribeChild(failed);
     ExpectFailureLine(failed.errorText, "Unable to write standard output", EPIPE);
 }
 
@@ -149,7 +149,7 @@ TEST(Faults, OutputToAPipeGoesOutInLargeBlocks)
     long writes = CountWritesOfProgram(session, &run);
     if (writes < 0)
         GTEST_SKIP() << "no write counter in this build";
-    ASSERT_EQ(run.exitStatus, 0) << run.errorText;
+    ASSERT_EQ(run.exitStatus, 0) << DescribeChild(run);
     ASSERT_TRUE(run.shown == RunDrillInProcess(session).output);  // too long to print
     ASSERT_GT(run.shown.size(), size_t{370000});
     // Written when a 64 KiB block is full, and before each 64 KiB read of the input.
@@ -167,9 +167,9 @@ TEST(Faults, TheProgramCutAtASpreadOfBytesWritesWhatTheDrillWritesInProcess)
         std::string cut = session.substr(0, length);
         ChildProcess run = RunProgram(cut);
         ASSERT_EQ(run.startFailure, "");
-        ASSERT_FALSE(run.timedOut) << "after " << length << " bytes";
-        ASSERT_EQ(run.exitStatus, 0) << "after " << length << " bytes";
-        ASSERT_EQ(run.errorText, "") << "after " << length << " bytes";
+        ASSERT_FALSE(run.timedOut) << "after " << length << " bytes\n" << DescribeChild(run);
+        ASSERT_EQ(run.exitStatus, 0) << "after " << length << " bytes\n" << DescribeChild(run);
+        ASSERT_EQ(run.errorText, "") << "after " << length << " bytes\n" << DescribeChild(run);
         ASSERT_EQ(run.shown, RunDrillInProcess(cut).output) << "after " << length << " bytes";
     }
 }

@@ -152,8 +152,8 @@ TEST(Terminal, TypedSessionsShowTheirDialogue)
             }
         }
         FinishChild(&drill);
-        EXPECT_FALSE(drill.timedOut) << c.what;
-        EXPECT_EQ(drill.exitStatus, 0) << c.what;
+        EXPECT_FALSE(drill.timedOut) << c.what << "\n" << DescribeChild(drill);
+        EXPECT_EQ(drill.exitStatus, 0) << c.what << "\n" << DescribeChild(drill);
         EXPECT_TRUE(AreSameModes(drill.modesAtEnd, drill.modesAtStart)) << c.what;
         bool matches = c.screens.empty();
         for (const std::string &screen : c.screens)
@@ -196,7 +196,8 @@ TEST(Terminal, EverySignalThatEndsTheRunGivesTheTerminalBackFirst)
         ASSERT_NO_FATAL_FAILURE(StartWithHalfLine(&drill, options));
         ASSERT_EQ(kill(drill.programPid, signalNumber), 0);
         FinishChild(&drill);
-        EXPECT_EQ(drill.signal, signalNumber) << strsignal(signalNumber);
+        EXPECT_EQ(drill.signal, signalNumber) << strsignal(signalNumber) << "\n"
+                                              << DescribeChild(drill);
         EXPECT_TRUE(AreSameModes(drill.modesAtEnd, drill.modesAtStart)) << strsignal(signalNumber);
     }
 }

@@ -1,12 +1,15 @@
 // Helpers shared by the tests.
 #include "tests/test_support.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <unistd.h>
 #include <vector>
 
+#include "tests/child_process.h"
 #include "tests/memory_streams.h"
 
 std::string ShowInvisible(const std::string &bytes)
@@ -27,6 +30,33 @@ std::string ShowInvisible(const std::string &bytes)
             shown += static_cast<char>(c);
     }
     return shown;
+}
+
+static std::string HowChildEnded(const ChildProcess &child)
+{
+    if (!child.startFailure.empty())
+        return "never started: " + child.startFailure;
+    if (child.timedOut)
+        return "was still running at its deadline, and was killed";
+    if (child.signal != 0)
+        return "was ended by signal " + std::to_string(child.signal) + " (" +
+               strsignal(child.signal) + ")";
+    if (child.exitStatus >= 0)
+        return "exited with status " + std::to_string(child.exitStatus);
+    return "not yet finished";
+}
+
+std::string DescribeChild(const ChildProcess &child)
+{
+    const size_t tail = 1500;  // enough for the last prompts and verdicts
+    size_t from = child.shown.size() > tail ? child.shown.size() - tail : 0;
+    std::string described = "--- the program " + HowChildEnded(child);
+    if (!child.atTerminal)  // at a terminal, its standard error is on the screen
+        described += "\n--- its standard error (" + std::to_string(child.errorText.size()) +
+                     " bytes):\n" + ShowInvisible(child.errorText);
+    return described + "\n--- the last " + std::to_string(child.shown.size() - from) + " of the " +
+           std::to_string(child.shown.size()) + " bytes it showed:\n" +
+           ShowInvisible(child.shown.substr(from));
 }
 
 static std::string TemporaryPathPattern(const char *prefix)

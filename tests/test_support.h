@@ -1,4 +1,5 @@
-// Helpers shared by the tests: visible bytes, captured standard error, in-process drills.
+// Helpers shared by the tests: visible bytes, captured standard error, in-process drills,
+// and a finished child process described for a failed assertion.
 #pragma once
 
 #include <string>
@@ -11,6 +12,13 @@ std::string ShowInvisible(const std::string &bytes);
 // A new folder in the temporary folder the environment names (TMPDIR, or else /tmp), its
 // name starting with the prefix; "" when it cannot be made.
 std::string MakeTemporaryFolder(const char *prefix);
+
+struct ChildProcess;
+
+// How a finished child ended (its exit status, the signal that ended it, killed at the
+// deadline, or why it never started), all it wrote to standard error, and the end of its
+// output, with invisible bytes spelled out: for the message of a failed assertion.
+std::string DescribeChild(const ChildProcess &child);
 
 void BeginCapturingStandardError();
 std::string EndCapturingStandardError();

@@ -1,11 +1,15 @@
 // tmux driven through its own commands, each run as a child process.
 #include "tests/tmux_screen.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <poll.h>
+#include <sstream>
 #include <unistd.h>
 
 #include "tests/child_process.h"
@@ -153,6 +157,78 @@ std::string ModesInTmux(const TmuxScreen &screen, const char *when)
     return ReadWholeFile(screen.folder + "/run-drill." + when);
 }
 
+// The line /proc gives of a process's state; "" once it has ended. (A file stream would
+// throw when the process ends while it reads.)
+static std::string ReadProcessState(pid_t process)
+{
+    std::string path = "/proc/" + std::to_string(process) + "/stat";
+    char line[1024] = "";
+    FILE *file = fopen(path.c_str(), "r");
+    if (file == nullptr)
+        return "";
+    if (fgets(line, sizeof line, file) == nullptr)
+        line[0] = '\0';
+    fclose(file);
+    return line;
+}
+
+// Sends the signal (0: none) to each live process of the session that leader leads, the
+// leader itself only if withLeader; false if there was none. Elsewhere than Linux, the
+// leader's own process group stands for the session.
+static bool SignalSession(pid_t leader, int signalNumber, bool withLeader)
+{
+#if defined(__linux__)
+    bool alive = false;
+    DIR *processes = opendir("/proc");
+    for (dirent *entry; processes != nullptr && (entry = readdir(processes)) != nullptr;) {
+        pid_t process = atoi(entry->d_name);
+        if (process <= 0 || (process == leader && !withLeader))
+            continue;  // not a process's folder, or the leader left for last
+        std::string stat = ReadProcessState(process);
+        size_t afterName = stat.rfind(')');
+        if (afterName == std::string::npos)
+            continue;  // it has ended meanwhile
+        // After the name: its state, then its parent, process group and session.
+        std::istringstream fields(stat.substr(afterName + 1));
+        char state = 0;
+        long parent = 0, group = 0, session = 0;
+        fields >> state >> parent >> group >> session;
+        if (session != leader || state == 'Z')
+            continue;
+        alive = true;
+        if (signalNumber != 0)
+            kill(process, signalNumber);
+    }
+    if (processes != nullptr)
+        closedir(processes);
+    return alive;
+#else
+    return (withLeader || signalNumber == 0) && killpg(leader, signalNumber) == 0;
+#endif
+}
+
+// Ends what a live pane runs, the program under test included, whatever it does with a
+// hangup: SIGHUP first, as a closed terminal sends, then SIGKILL after a short while. The
+// pane's own command goes last, so that while anything else of it lives the pane does too,
+// and the cleanup after a test killed at its timeout finds it (tests/stop_tmux_servers.sh).
+static void EndPaneSessions(const TmuxScreen &screen)
+{
+    std::istringstream panes(
+        RunTmux(screen, {"list-panes", "-a", "-F", "#{pane_dead} #{pane_pid}"}).shown);
+    int dead = 1;
+    pid_t leader = 0;
+    while (panes >> dead >> leader) {
+        if (dead != 0 || leader <= 1)
+            continue;  // its number may be another process's by now
+        for (bool withLeader : {false, true})
+            for (int signalNumber : {SIGHUP, SIGKILL}) {
+                SignalSession(leader, signalNumber, withLeader);
+                for (int waited = 0; waited < 200 && SignalSession(leader, 0, withLeader); ++waited)
+                    poll(nullptr, 0, 5);
+            }
+    }
+}
+
 TmuxScreen::~TmuxScreen()
 {
     StopTmux(this);
@@ -162,6 +238,7 @@ void StopTmux(TmuxScreen *screen)
 {
     if (screen->server.empty())
         return;
+    EndPaneSessions(*screen);
     RunTmuxCommand(*screen, {"kill-server"});
     screen->server.clear();
     for (const char *name : {"tmux.conf", "run-drill", "run-drill.before", "run-drill.after",

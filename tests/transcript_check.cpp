@@ -19,9 +19,9 @@ void ExpectTranscripts(const std::vector<Transcript> &transcripts)
     for (const Transcript &t : transcripts) {
         ChildProcess run = RunProgram(t.input);
         ASSERT_EQ(run.startFailure, "") << t.what;
-        EXPECT_FALSE(run.timedOut) << t.what;
-        EXPECT_EQ(run.exitStatus, t.exitStatus) << t.what;
-        EXPECT_EQ(run.errorText, "") << t.what;
+        EXPECT_FALSE(run.timedOut) << t.what << "\n" << DescribeChild(run);
+        EXPECT_EQ(run.exitStatus, t.exitStatus) << t.what << "\n" << DescribeChild(run);
+        EXPECT_EQ(run.errorText, "") << t.what << "\n" << DescribeChild(run);
         std::string expected = Opening() + t.output;
         size_t differs = 0;
         while (differs < expected.size() && differs < run.shown.size() &&

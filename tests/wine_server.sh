@@ -4,15 +4,26 @@
 set -e
 action=$1
 export WINEPREFIX=$2 WINEDEBUG=-all
+
+# Ends the prefix's server, then removes the folder it made for its socket in TMPDIR (the
+# prefix's wineserver file names it), which wine itself leaves behind.
+stop_server() {
+  "$1" -k > /dev/null 2>&1 || true
+  folder=$(cat "$WINEPREFIX/wineserver" 2> /dev/null) || return 0
+  case $folder in
+    wine-*) rm -rf "${TMPDIR:-/tmp}/$folder" ;;
+  esac
+}
+
 case $action in
 start)
-  "$3" -k > /dev/null 2>&1 || true
+  stop_server "$3"
   rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
   "$3" -p < /dev/null > /dev/null 2>&1
   "$4" wineboot --init < /dev/null > /dev/null 2>&1
   ;;
 stop)
-  "$3" -k > /dev/null 2>&1 || true
+  stop_server "$3"
   ;;
 esac
