@@ -20,6 +20,10 @@ static bool PromptBehindShell;
 // How long the rest of an escape sequence may take to arrive before its Esc counts alone:
 // readline's wait, long enough for a key's bytes split over a slow link.
 constexpr int EscapeSequenceMilliseconds = 500;
+// How long a resize waits for the terminal's report of its cursor's place: every common
+// terminal answers, but one that is busy (a loaded machine, a slow link) may answer late,
+// and a redraw without the report may leave a copy of the line behind.
+constexpr int CursorReportMilliseconds = 3000;
 // A window dragged through many sizes sends a run of resizes: the line is drawn once no
 // other has come for this long.
 constexpr int ResizeSettleMilliseconds = 100;
@@ -182,7 +186,9 @@ static EditorKeyResult EditUntilLineEnds(LineEditor *editor, bool *failed)
         KeepRouteToLineEnd(editor);
         HoldBackSignals(false);
         // An Esc that ends the keys read may be the start of a sequence still on its way.
-        int limit = IsEditorInEscape(editor) ? EscapeSequenceMilliseconds : -1;
+        int limit = IsEditorAwaitingCursorReport(editor) ? CursorReportMilliseconds
+                    : IsEditorInEscape(editor)           ? EscapeSequenceMilliseconds
+                                                         : -1;
         TerminalEvent event = WaitForTerminal(limit);
         if (event == TerminalWaitEnded && limit >= 0)
             GiveUpAwaitedKeys(editor);

@@ -237,6 +237,11 @@ bool IsEditorInEscape(const LineEditor *editor)
     return IsInEscapeSequence(&editor->keys) || editor->screen.positionUnknown;
 }
 
+bool IsEditorAwaitingCursorReport(const LineEditor *editor)
+{
+    return editor->screen.positionUnknown;
+}
+
 void StartLineEditor(LineEditor *editor, char *line, size_t capacity, const char *earlierOutput,
                      size_t columns, size_t rows,
                      void (*sendScreen)(const char *bytes, size_t count))

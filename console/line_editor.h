@@ -37,8 +37,12 @@ EditorKeyResult EditLineWithKey(LineEditor *editor, unsigned char key);
 
 // Whether the editor waits for more from the terminal before it can go on: the rest of an
 // escape sequence, or the terminal's report of its cursor's place after a resize. The
-// caller waits a while for it (the same while for both), then calls GiveUpAwaitedKeys.
+// caller waits a while for it, then calls GiveUpAwaitedKeys.
 bool IsEditorInEscape(const LineEditor *editor);
+
+// Whether what it waits for is the report of the cursor's place, which a busy terminal may
+// take longer to send than a key's bytes take to arrive: a report given up draws by a guess.
+bool IsEditorAwaitingCursorReport(const LineEditor *editor);
 
 // Every key read so far was handed over and what the editor awaited did not come in time:
 // an escape sequence still unfinished was none (a lone Esc does nothing) and the key that
