@@ -125,6 +125,14 @@ async function waitForTranscript(page, expected) {
   assert.equal(await transcriptOf(page), expected);
 }
 
+// Ends the input from the page's own control, which asks first.
+async function endFromThePage(page) {
+  await page.click("#end");
+  await waitInPage(page, "the question to end the run",
+                   () => !document.getElementById("ending").hidden);
+  await page.click("#end-yes");
+}
+
 function waitForEnd(page) {
   return waitInPage(page, "the end of the run",
                     () => !document.getElementById("restart").hidden);
@@ -154,7 +162,7 @@ test(`${engine}: lines typed into the page give the native program's dialogue`, 
       const page = await openPage();
       await typeLines(page, c.lines);
       if (c.end)
-        await page.click("#end");
+        await endFromThePage(page);
       await waitForTranscript(page, expectedTranscript(c.lines, c.end === true));
       await waitForEnd(page);
       await closePage(page);
@@ -293,7 +301,8 @@ function measureMarkers() {
     return {left: box.left, top: box.top};
   };
   return [...transcript.querySelectorAll("span[role=img]")].map((marker) => {
-    const answer = marker.previousSibling;
+    // the answer is the text just before the marker: the end of the block before its own
+    const answer = marker.previousSibling ?? marker.parentNode.previousSibling.lastChild;
     const caretIndex = marker.textContent.length - 1;
     return {caret: boxOf(marker.firstChild, caretIndex), marked: boxOf(answer, caretIndex),
             firstOfAnswer: boxOf(answer, 0), label: marker.getAttribute("aria-label")};
@@ -302,7 +311,7 @@ function measureMarkers() {
 
 function measureLayout() {
   const transcript = document.getElementById("transcript");
-  const targets = [...document.querySelectorAll("#entry input, #entry button:not([hidden])")];
+  const targets = [...document.querySelectorAll("#line, #entry button:not([hidden]), #end:not([hidden])")];
   return {
     pageWidth: document.documentElement.scrollWidth,
     height: innerHeight,
@@ -345,8 +354,10 @@ test(`${engine}: the caret stands under the first wrong character at every width
       await waitForTranscript(page, expectedTranscript(lines, false));
       const markers = await callInPage(page, measureMarkers);
       assert.equal(markers.length, 2);
+      const lastWord = answer.split(" ").pop();
       assert.deepEqual(markers.map((m) => m.label),
-                       ["first wrong character: 5", `first wrong character: ${answer.length}`]);
+                       ['first wrong character: 5, "#" in "#cripture"',
+                        `first wrong character: ${answer.length}, "#" in "${lastWord.slice(0, -1)}#"`]);
       for (const [index, marker] of markers.entries()) {
         const where = `marker ${index + 1}: ${JSON.stringify(marker)}`;
         assert.ok(Math.abs(marker.caret.left - marker.marked.left) < 1, where);
@@ -371,7 +382,7 @@ test(`${engine}: the caret stands under the first wrong character at every width
   }
 });
 
-// One update of the live region a read, with the verdict and the prompt in it, the
+// One entry added to the live region a read, with the verdict and the prompt in it, the
 // marker in words; the transcript itself is no live region, so it is not read again.
 test(`${engine}: a screen reader hears each read's output once, the marker in words`,
      async () => {
@@ -380,8 +391,12 @@ test(`${engine}: a screen reader hears each read's output once, the marker in wo
     const region = document.getElementById("announcement");
     window.heard = [];
     new MutationObserver((records) => {
-      for (const record of records)
-        window.heard.push(record.type === "childList" ? region.textContent : "(a text change)");
+      for (const record of records) {
+        if (record.type !== "childList")
+          window.heard.push("(a text change)");
+        for (const node of record.addedNodes)
+          window.heard.push(node.textContent);
+      }
     }).observe(region, {childList: true, characterData: true, subtree: true});
     return true;
   });
@@ -391,9 +406,9 @@ test(`${engine}: a screen reader hears each read's output once, the marker in wo
     const before = runNative(lines.slice(0, count - 1).map((l) => l + "\n").join(""));
     const now = runNative(lines.slice(0, count).map((l) => l + "\n").join(""));
     spoken.push(now.slice(before.length)
-                    .replace(/^-*\^$/m, (marker) => `first wrong character: ${marker.length}.`));
+                    .replace(/^-{41}\^$/m, 'first wrong character: 42, "g" in "god,".'));
   }
-  assert.match(spoken[0], /^first wrong character: 42\.\nIncorrect!\n/);
+  assert.match(spoken[0], /^first wrong character: 42, "g" in "god,"\.\nIncorrect!\n/);
   for (let count = 1; count <= lines.length; ++count) {
     await typeLines(page, [lines[count - 1]]);
     await waitForTranscript(page, expectedTranscript(lines.slice(0, count), false));
@@ -406,7 +421,8 @@ test(`${engine}: a screen reader hears each read's output once, the marker in wo
     return {marker: marker.textContent, label: marker.getAttribute("aria-label"),
             live: transcript.getAttribute("aria-live"), role: transcript.getAttribute("role")};
   });
-  assert.deepEqual(view, {marker: "-".repeat(41) + "^", label: "first wrong character: 42",
+  assert.deepEqual(view, {marker: "-".repeat(41) + "^",
+                          label: 'first wrong character: 42, "g" in "god,"',
                           live: null, role: "region"});
   await closePage(page);
 });
