@@ -18,6 +18,7 @@ const askedNow = document.getElementById("asked");
 const encoder = new TextEncoder();
 const markerLine = /^-*\^\n/;  // the mismatch marker, which starts the output after a wrong answer
 const lineBreaks = /\r\n|\r|\n/;
+const readsInAGroup = 50;
 const announcementLife = 7000;  // ms an update stays spoken for: time for any screen reader
 
 let run = null;  // the current run: its lines waiting, its read waiting, its decoder, its output not yet shown
@@ -77,18 +78,25 @@ function keepNewestLineInView() {
   transcript.scrollTop = transcript.scrollHeight;
 }
 
-// Each read's output starts a block of its own, which the line then read ends: a block
-// added is laid out alone, so that an answer costs as little late in a long run as early.
+// Each read's output starts a block of its own, which the line then read ends, and the
+// blocks are kept in groups: what is added is laid out with few others, so that an answer
+// costs as little late in a long run as early.
 function startTranscriptBlock() {
+  let group = transcript.lastElementChild;
+  if (group === null || group.childElementCount >= readsInAGroup) {
+    group = document.createElement("span");
+    group.className = "reads";
+    transcript.append(group);
+  }
   const block = document.createElement("span");
   block.className = "read";
-  transcript.append(block);
+  group.append(block);
   return block;
 }
 
 // Adds text to the transcript as text, never as markup.
 function appendToTranscript(text) {
-  (transcript.lastElementChild ?? startTranscriptBlock()).append(text);
+  (transcript.lastElementChild?.lastElementChild ?? startTranscriptBlock()).append(text);
   keepNewestLineInView();
 }
 
@@ -348,6 +356,14 @@ function handOverArrivedLines() {
     addLine(piece);
 }
 
+// A keyboard that gives its Enter as one line break, with no key event: the line goes
+// whole, wherever the caret stood. (An insert of several lines can bring a break of this
+// kind too, among others.)
+function isEnterWithNoKey(event) {
+  return (event.inputType === "insertLineBreak" || event.inputType === "insertParagraph") &&
+         input.value.split(lineBreaks).length === 2;
+}
+
 // A run with a line handed over or typed would be lost by a reload or a close.
 function isRunUnderway() {
   return run !== null && (run.handedOver === true || input.value !== "");
@@ -407,18 +423,15 @@ input.addEventListener("keydown", (event) => {
   }
 });
 
-// A keyboard that gives its Enter as a line break, with no key of its own
-input.addEventListener("beforeinput", (event) => {
-  if ((event.inputType === "insertLineBreak" || event.inputType === "insertParagraph") &&
-      !event.isComposing) {
-    event.preventDefault();
-    handOverTypedLine();
-  }
-});
-
 input.addEventListener("input", (event) => {
-  if (!event.isComposing)
-    handOverArrivedLines();
+  if (event.isComposing)
+    return;
+  if (isEnterWithNoKey(event)) {
+    input.value = input.value.replace(lineBreaks, "");
+    handOverTypedLine();
+    return;
+  }
+  handOverArrivedLines();
 });
 input.addEventListener("focus", closeEndQuestion);
 addEventListener("resize", fitLineToItsText);

@@ -30,8 +30,9 @@ function runNative(input) {
 // ended): the native program's output, with each line it reads echoed where the
 // program stood when it read it. The program is fed over a pipe as a terminal feeds it:
 // of a line that answers the end-of-pass question only the first character counts, the
-// rest being thrown away, so only that character is fed.
-function expectedTranscript(lines, ended) {
+// rest being thrown away, so only that character is fed. feed gives what a terminal hands
+// the program of a line (a line longer than the program keeps is cut).
+function expectedTranscript(lines, ended, feed = (line) => line) {
   let fed = "", shown = "", outputShown = 0;
   for (let count = 0;; ++count) {
     const output = runNative(fed);
@@ -44,7 +45,7 @@ function expectedTranscript(lines, ended) {
     if (!goesOn)
       return shown;
     shown += lines[count] + "\n";
-    fed += atQuestion ? lines[count].slice(0, 1) || "\n" : lines[count] + "\n";
+    fed += atQuestion ? lines[count].slice(0, 1) || "\n" : feed(lines[count]) + "\n";
   }
 }
 
@@ -301,8 +302,9 @@ function measureMarkers() {
     return {left: box.left, top: box.top};
   };
   return [...transcript.querySelectorAll("span[role=img]")].map((marker) => {
-    // the answer is the text just before the marker: the end of the block before its own
-    const answer = marker.previousSibling ?? marker.parentNode.previousSibling.lastChild;
+    const before = document.createTreeWalker(transcript, NodeFilter.SHOW_TEXT);
+    before.currentNode = marker.firstChild;
+    const answer = before.previousNode();  // the text just before the marker
     const caretIndex = marker.textContent.length - 1;
     return {caret: boxOf(marker.firstChild, caretIndex), marked: boxOf(answer, caretIndex),
             firstOfAnswer: boxOf(answer, 0), label: marker.getAttribute("aria-label")};
@@ -611,4 +613,173 @@ test(`${engine}: the input asks for no completion, correction or capitals`, asyn
                  spellcheck: "false", writingsuggestions: "false"},
     spellcheck: false, autocapitalize: "none"});
   await closePage(page);
+});
+
+// Ending the run takes the End control at the top, then a yes; a tap that misses Send by a
+// little ends nothing, Send keeps the focus in the input (a phone's keyboard stays up), and
+// a line typed and not sent is never thrown away.
+test(`${engine}: ending the run is asked first, away from Send, and keeps a typed line`,
+     async (t) => {
+  const screens = [{width: 320, height: 640}, {width: 360, height: 640}, {width: 390, height: 844},
+                   {width: 412, height: 915}];
+  for (const screen of screens) {
+    await t.test(`${screen.width} x ${screen.height}`, async () => {
+      const page = await openPage(screen);
+      const state = () => callInPage(page, () => ({
+        line: document.getElementById("line").value,
+        asking: !document.getElementById("ending").hidden,
+        yes: !document.getElementById("end-yes").hidden,
+        ended: !document.getElementById("restart").hidden,
+        focus: document.activeElement.id,
+      }));
+      await callInPage(page, () => {
+        window.blurs = 0;
+        document.getElementById("line").addEventListener("blur", () => ++window.blurs);
+        return true;
+      });
+      await page.type("#line", answers[0]);
+      await page.click("#send");
+      await waitForTranscript(page, expectedTranscript([answers[0]], false));
+      assert.deepEqual(await callInPage(page, () => [window.blurs, document.activeElement.id]),
+                       [0, "line"], "Send took the focus from the input");
+      await page.type("#line", "unsent");
+      const boxes = await callInPage(page, () => {
+        const box = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
+        return {send: box("send"), end: box("end"), width: innerWidth, height: innerHeight};
+      });
+      const {send, end} = boxes;
+      const apart = Math.max(end.top - send.bottom, send.top - end.bottom,
+                             end.left - send.right, send.left - end.right);
+      assert.ok(apart >= 44, `End is ${apart} px from Send: ${JSON.stringify(boxes)}`);
+      assert.ok(end.width >= 44 && end.height >= 44 && end.top >= 0 && end.bottom <= boxes.height,
+                JSON.stringify(end));
+      const beside = [[send.left - 10, send.top + send.height / 2],
+                      [send.right + 10, send.top + send.height / 2],
+                      [send.left + send.width / 2, send.top - 10],
+                      [send.left + send.width / 2, send.bottom + 10]];
+      for (const [x, y] of beside.filter(([x, y]) => x < boxes.width && y < boxes.height)) {
+        await page.clickAt(x, y);
+        const now = await state();
+        assert.deepEqual([now.line, now.asking, now.ended], ["unsent", false, false],
+                         `a tap at ${x}, ${y}`);
+      }
+      await page.click("#end");
+      assert.deepEqual(await state(),
+                       {line: "unsent", asking: true, yes: false, ended: false, focus: "end-no"});
+      await page.click("#end-no");
+      assert.deepEqual(await state(),
+                       {line: "unsent", asking: false, yes: false, ended: false, focus: "line"});
+      for (let count = 0; count < "unsent".length; ++count)
+        await page.press("#line", "Backspace");
+      await page.click("#end");
+      assert.deepEqual(await state(),
+                       {line: "", asking: true, yes: true, ended: false, focus: "end-no"});
+      await page.click("#end-yes");
+      await waitForEnd(page);
+      await waitForTranscript(page, expectedTranscript([answers[0]], true));
+      await closePage(page);
+    });
+  }
+});
+
+// A reload or a close mid-run asks first; the page itself does not move with a pull.
+test(`${engine}: a reload or a close asks first once the run is under way`, async (t) => {
+  const page = await openPage({width: 360, height: 640});
+  const asks = () => callInPage(page, () => {
+    const event = new Event("beforeunload", {cancelable: true});
+    dispatchEvent(event);
+    return event.defaultPrevented;
+  });
+  const rows = [
+    {what: "at the first prompt", steps: async () => {}, asks: false},
+    {what: "a line typed, not sent", steps: () => page.type("#line", "All"), asks: true},
+    {what: "a line handed over", asks: true, steps: async () => {
+      await page.press("#line", "Enter");
+      await waitForTranscript(page, expectedTranscript(["All"], false));
+    }},
+    {what: "after the end of the run", asks: false, steps: async () => {
+      await typeLines(page, ["quit"]);
+      await waitForEnd(page);
+    }},
+  ];
+  for (const row of rows) {
+    await t.test(row.what, async () => {
+      await row.steps();
+      assert.equal(await asks(), row.asks);
+    });
+  }
+  const pulls = await callInPage(page, () => [
+    getComputedStyle(document.documentElement).overscrollBehaviorY,
+    getComputedStyle(document.getElementById("transcript")).overscrollBehaviorY]);
+  assert.deepEqual(pulls, ["none", "contain"]);
+  await closePage(page);
+  if (engine === "chromium") {
+    // The browser's own question, as a close mid-run brings it.
+    const again = await openPage();
+    await typeLines(again, [answers[0]]);
+    const asked = new Promise((resolve) => again.native.once("dialog", (d) => resolve(d.type())));
+    await again.native.close({runBeforeUnload: true});
+    assert.equal(await asked, "beforeunload");
+    assert.deepEqual(again.problems.filter((p) => !p.startsWith("a dialog opened")), []);
+    await again.close();
+  }
+});
+
+// The input grows with its line: the longest answer is in view whole, wrapped.
+test(`${engine}: the input shows the whole of the longest answer`, async (t) => {
+  const longest = answers.reduce((a, b) => (b.length > a.length ? b : a));
+  for (const screen of [{width: 320, height: 640}, {width: 414, height: 896}]) {
+    await t.test(`${screen.width} x ${screen.height}`, async () => {
+      const page = await openPage(screen);
+      const measure = () => callInPage(page, () => {
+        const line = document.getElementById("line");
+        const box = line.getBoundingClientRect();
+        return {hidden: line.scrollHeight - line.clientHeight, wide: line.scrollWidth - line.clientWidth,
+                top: box.top, bottom: box.bottom, height: box.height, caret: line.selectionStart,
+                length: line.value.length, viewport: innerHeight};
+      });
+      const empty = await measure();
+      await page.type("#line", longest);
+      const full = await measure();
+      const shown = JSON.stringify(full);
+      assert.equal(full.length, longest.length);
+      assert.equal(full.caret, longest.length, shown);
+      assert.ok(full.hidden <= 1 && full.wide <= 0, `part of the line is hidden: ${shown}`);
+      assert.ok(full.height > empty.height, `the line does not wrap: ${shown}`);
+      assert.ok(full.top >= 0 && full.bottom <= full.viewport, shown);
+      await page.press("#line", "Enter");
+      await waitForTranscript(page, expectedTranscript([longest], false));
+      assert.equal((await measure()).height, empty.height);
+      await closePage(page);
+    });
+  }
+});
+
+// However several lines come into the input at once, each is an answer of its own; what
+// follows the last line break stays to be edited. An insert is a keyboard's commit (some
+// phone clipboards paste so); a drop puts its text in and tells the input so, as here.
+test(`${engine}: lines inserted or dropped at once are read one a prompt`, async (t) => {
+  const pieces = [answers[0], answers[1], "wrong"];
+  const rows = [
+    {what: "an insert", put: (text) => document.execCommand("insertText", false, text)},
+    {what: "a drop", put: (text) => {
+      const line = document.getElementById("line");
+      line.setRangeText(text, line.selectionStart, line.selectionEnd, "end");
+      line.dispatchEvent(new InputEvent("input", {bubbles: true, inputType: "insertFromDrop"}));
+      return true;
+    }},
+  ];
+  for (const row of rows) {
+    await t.test(row.what, async () => {
+      const page = await openPage();
+      await page.type("#line", "x");
+      await page.press("#line", "Backspace");
+      await callInPage(page, row.put, pieces.join("\n") + "\nqu");
+      assert.equal(await callInPage(page, () => document.getElementById("line").value), "qu");
+      await page.type("#line", "it");
+      await page.press("#line", "Enter");
+      await waitForTranscript(page, expectedTranscript([...pieces, "quit"], false));
+      await closePage(page);
+    });
+  }
 });
