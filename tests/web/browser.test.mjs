@@ -783,3 +783,213 @@ test(`${engine}: lines inserted or dropped at once are read one a prompt`, async
     });
   }
 });
+
+// A typed line is one answer whatever its length: the program keeps its first 1023
+// characters, as at a terminal, and the page shows the whole line as typed.
+test(`${engine}: a line of 70,000 characters is one answer`, async () => {
+  const page = await openPage();
+  const long = "x".repeat(70000);
+  await page.type("#line", "xxxxx");
+  await callInPage(page, (text) => document.execCommand("insertText", false, text), long.slice(5));
+  await page.press("#line", "Enter");
+  await typeLines(page, ["quit"]);
+  await waitForEnd(page);
+  await waitForTranscript(page, expectedTranscript([long, "quit"], false,
+                                                   (line) => line.slice(0, 1000)));
+  assert.equal((await transcriptOf(page)).match(/Incorrect!/g).length, 1);
+  await closePage(page);
+});
+
+// Lines pasted at once are each heard, in order: an entry of the live region a read, which
+// goes once heard (so reading the page meets it once), and none left when the run ends. The
+// input is described by the prompt it answers; a typed line that looks like a marker is
+// shown as typed and described as nothing.
+test(`${engine}: lines pasted at once are heard one by one, and nothing is left to hear twice`,
+     async () => {
+  const page = await openPage();
+  await callInPage(page, () => {
+    window.heard = [];
+    new MutationObserver((records) => {
+      for (const record of records)
+        window.heard.push(...[...record.addedNodes].map((node) => node.textContent));
+    }).observe(document.getElementById("announcement"), {childList: true});
+    return true;
+  });
+  const prompt = (text) => text.trimEnd().split("\n").pop();
+  const described = () => callInPage(page, () => {
+    const ids = document.getElementById("line").getAttribute("aria-describedby");
+    return document.getElementById(ids).textContent;
+  });
+  assert.equal(await described(), prompt(firstPrompt));
+  const pasted = ["--^", answers[0], "and is"];
+  await callInPage(page, (text) => {
+    const area = document.createElement("textarea");
+    area.id = "copied";
+    area.value = text;
+    document.body.append(area);
+    area.select();
+    return true;
+  }, pasted.join("\n") + "\n");
+  await page.pressWithControl("#copied", "c");
+  await callInPage(page, () => document.getElementById("copied").remove() ?? true);
+  await page.pressWithControl("#line", "v");
+  await waitForTranscript(page, expectedTranscript(pasted, false));
+  const outputs = [];
+  for (let count = 1; count <= pasted.length; ++count) {
+    const before = runNative(pasted.slice(0, count - 1).map((l) => l + "\n").join(""));
+    outputs.push(runNative(pasted.slice(0, count).map((l) => l + "\n").join("")).slice(before.length));
+  }
+  const spoken = [
+    outputs[0].replace(/^\^\n/, 'first wrong character: 1, a hyphen in "--^".\n'),
+    outputs[1],
+    outputs[2].replace(/^-{6}\^\n/, 'first wrong character: 7, the end of the line, after "is".\n'),
+  ];
+  assert.notEqual(spoken[0], outputs[0]);
+  assert.notEqual(spoken[2], outputs[2]);
+  await waitInPage(page, "the live region", () => window.heard.length >= 3);
+  assert.deepEqual(await callInPage(page, () => window.heard), spoken);
+  assert.equal(await described(), prompt(outputs[2]));
+  const markers = await callInPage(page, () => [...document.querySelectorAll("#transcript [role=img]")]
+                                                   .map((node) => node.textContent));
+  assert.deepEqual(markers, ["^", "-".repeat(6) + "^"]);
+  if (engine === "chromium") {
+    // What assistive technology is given: a polite live region of additions, each entry a
+    // read's output, in order.
+    const session = await page.native.context().newCDPSession(page.native);
+    const {nodes} = await session.send("Accessibility.getFullAXTree");
+    const region = nodes.find((node) => node.properties?.some(
+        (property) => property.name === "live" && property.value.value === "polite"));
+    assert.ok(region, "no polite live region");
+    const property = (name) => region.properties.find((p) => p.name === name)?.value.value;
+    assert.equal(property("atomic"), false);
+    assert.equal(property("relevant"), "additions");
+    const entries = region.childIds.map((id) => nodes.find((node) => node.nodeId === id));
+    const texts = entries.map((entry) => entry.childIds.map((id) => nodes.find((n) => n.nodeId === id))
+                                          .map((n) => n.name?.value ?? "").join(""));
+    // the banner's entry may still be there
+    assert.deepEqual(texts.slice(-3).map((t) => t.replace(/\s+/g, " ").trim()),
+                     spoken.map((t) => t.replace(/\s+/g, " ").trim()));
+    await session.detach();
+  }
+  await typeLines(page, ["quit"]);
+  await waitForEnd(page);
+  await waitInPage(page, "the live region emptied", () =>
+      document.getElementById("announcement").childNodes.length === 0);
+  assert.equal(await described(), "");
+  await closePage(page);
+});
+
+// Copying the transcript gives exactly what the program wrote and the lines it read, across
+// its blocks; and the caret stands under the first wrong character all along.
+test(`${engine}: the transcript copies whole, and every caret is in place, in a long run`,
+     async () => {
+  const page = await openPage({width: 360, height: 640});
+  const wrong = answers[0].replace("God", "god");
+  const lines = [];
+  for (let count = 0; count < 60; ++count)
+    lines.push(count % 12 === 0 ? wrong : "?");
+  await typeLines(page, lines);
+  const expected = expectedTranscript(lines, false);
+  await waitForTranscript(page, expected);
+  await callInPage(page, () => {
+    const range = document.createRange();
+    range.selectNodeContents(document.getElementById("transcript"));
+    getSelection().removeAllRanges();
+    getSelection().addRange(range);
+    return true;
+  });
+  await page.pressWithControl("#transcript", "c");
+  await callInPage(page, () => {
+    const area = document.createElement("textarea");
+    area.id = "pasted";
+    document.body.append(area);
+    return true;
+  });
+  await page.pressWithControl("#pasted", "v");
+  assert.equal(await callInPage(page, () => document.getElementById("pasted").value), expected);
+  await callInPage(page, () => document.getElementById("pasted").remove() ?? true);
+  const markers = await callInPage(page, measureMarkers);
+  assert.equal(markers.length, 5);
+  for (const [index, marker] of markers.entries()) {
+    const where = `marker ${index + 1}: ${JSON.stringify(marker)}`;
+    assert.ok(Math.abs(marker.caret.left - marker.marked.left) < 1, where);
+    assert.ok(marker.caret.top > marker.marked.top, where);
+  }
+  await closePage(page);
+});
+
+// A short screen with large text (a phone with its keyboard up) keeps the prompt and the
+// input in view together.
+test(`${engine}: on a short screen with large text the prompt and the input stay in view`,
+     async (t) => {
+  const screens = [{width: 320, height: 310, text: "200%"}, {width: 863, height: 170, text: "150%"}];
+  for (const screen of screens) {
+    await t.test(`${screen.width} x ${screen.height}, text at ${screen.text}`, async () => {
+      const page = await openPage({width: screen.width, height: screen.height});
+      await callInPage(page, (size) => document.documentElement.style.fontSize = size, screen.text);
+      for (const lines of [[], ["All scripture is given by inspiration of god,"]]) {
+        await typeLines(page, lines);
+        await waitForTranscript(page, expectedTranscript(lines, false));
+        const view = await callInPage(page, () => {
+          const transcript = document.getElementById("transcript");
+          transcript.scrollTop = transcript.scrollHeight;
+          const last = transcript.lastElementChild.lastElementChild.lastChild;
+          const text = last.data;
+          const range = document.createRange();
+          range.setStart(last, text.lastIndexOf("\n", text.length - 2) + 1);
+          range.setEnd(last, text.length - 1);
+          const box = (node) => node.getBoundingClientRect();
+          const shown = box(transcript);
+          return {prompt: box(range).toJSON(), shown: shown.toJSON(), line: box(document.getElementById("line")).toJSON(),
+                  top: shown.top + transcript.clientTop, bottom: shown.top + transcript.clientTop + transcript.clientHeight,
+                  height: innerHeight, text: range.toString()};
+        });
+        const shown = JSON.stringify(view);
+        assert.match(view.text, /^Type /);
+        assert.ok(view.prompt.top >= view.top - 1 && view.prompt.bottom <= view.bottom + 1,
+                  `the prompt is cut off: ${shown}`);
+        assert.ok(view.line.top >= 0 && view.line.bottom <= view.height, `the input is out of view: ${shown}`);
+      }
+      await closePage(page);
+    });
+  }
+});
+
+// The whole dialogue prints, without the form; it is marked as text no page translation
+// may rewrite. Chromium prints to PDF, read back with pdftotext where poppler-utils is.
+test(`${engine}: the whole dialogue prints, and no translation touches it`, async () => {
+  const page = await openPage();
+  const lines = [...answers.slice(0, 12), "help", "All scripture"];
+  await typeLines(page, lines);
+  const expected = expectedTranscript(lines, false);
+  await waitForTranscript(page, expected);
+  assert.deepEqual(await callInPage(page, () => ["transcript", "announcement", "asked"].map(
+                       (id) => document.getElementById(id).getAttribute("translate"))),
+                   ["no", "no", "no"]);
+  if (engine !== "chromium")
+    return closePage(page);
+  await page.native.emulateMedia({media: "print"});
+  const printed = await callInPage(page, () => {
+    const transcript = document.getElementById("transcript");
+    return {form: getComputedStyle(document.getElementById("entry")).display,
+            end: getComputedStyle(document.getElementById("end")).display,
+            clipped: transcript.scrollHeight - transcript.clientHeight};
+  });
+  assert.deepEqual(printed, {form: "none", end: "none", clipped: 0});
+  const pdftotext = spawnSync("sh", ["-c", "command -v pdftotext"], {encoding: "utf8"});
+  if (pdftotext.status === 0) {
+    const folder = mkdtempSync(path.join(tmpdir(), "verse-drill-print-"));
+    try {
+      writeFileSync(path.join(folder, "page.pdf"), await page.native.pdf());
+      const read = spawnSync(pdftotext.stdout.trim(), [path.join(folder, "page.pdf"), "-"],
+                             {encoding: "utf8"});
+      assert.equal(read.status, 0, read.stderr);
+      const squeezed = (text) => text.replace(/\s+/g, "");
+      assert.equal(squeezed(read.stdout), squeezed("verse-drill" + expected));
+    } finally {
+      rmSync(folder, {recursive: true, force: true});
+    }
+  }
+  await page.native.emulateMedia({media: null});
+  await closePage(page);
+});
