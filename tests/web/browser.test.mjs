@@ -719,9 +719,10 @@ test(`${engine}: a reload or a close asks first once the run is under way`, asyn
     await typeLines(again, [answers[0]]);
     const asked = new Promise((resolve) => again.native.once("dialog", (d) => resolve(d.type())));
     await again.native.close({runBeforeUnload: true});
-    assert.equal(await asked, "beforeunload");
+    assert.equal(await asked, "beforeunload");  // and dismissed: the page stays
     assert.deepEqual(again.problems.filter((p) => !p.startsWith("a dialog opened")), []);
-    await again.close();
+    await callInPage(again, () => true);
+    await again.native.close();
   }
 });
 
