@@ -60,7 +60,8 @@ async function measure(engine) {
                      () => performance.getEntriesByName("first prompt").length > 0);
     const costs = [];
     while (costs.length < Number(answers))
-      costs.push(...await callInPage(page, answerInPage, Math.min(batch, Number(answers) - costs.length)));
+      costs.push(...await callInPage(page, answerInPage,
+                                     Math.min(batch, Number(answers) - costs.length)));
     const first = middleMean(costs.slice(0, sample));
     const last = middleMean(costs.slice(-sample));
     console.log(`${engine}: one wrong answer, at the start ${first.toFixed(1)} ms, ` +

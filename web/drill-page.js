@@ -19,11 +19,13 @@ const encoder = new TextEncoder();
 const markerLine = /^-*\^\n/;  // the mismatch marker, which starts the output after a wrong answer
 const lineBreaks = /\r\n|\r|\n/;
 const readsInAGroup = 50;
-const announcementLife = 7000;  // ms an update stays spoken for: time for any screen reader
+const announcementLife = 7000;  // ms an update stays in the live region: time for any screen reader
+const announcementHeard = 1000;  // ms by which a screen reader has taken an update in
 
 let run = null;  // the current run: its lines waiting, its read waiting, its decoder, its output not yet shown
 let program = null;  // the program's compiled WebAssembly, fetched once for every run of the page
 let typed = false;  // whether a line has been handed over since the page was loaded
+const announced = [];  // the live region's entries, oldest first, each with the time it came
 
 const characterNames = {" ": "a blank", "\t": "a tab", ",": "a comma", ".": "a full stop",
                         ";": "a semicolon", ":": "a colon", "'": "an apostrophe",
@@ -117,11 +119,16 @@ function appendOutputToTranscript(text, marker, described) {
 }
 
 // Each update is an entry of its own, so that updates close together are all heard, in
-// order; an entry goes once it has been heard, so that reading the page meets it once.
+// order; an entry goes once it has been heard (when a later one comes, or after a while),
+// so that reading the page meets it once, and the region stays small in a long run.
 function announce(text) {
+  const now = performance.now();
+  while (announced.length > 0 && now - announced[0].time > announcementHeard)
+    announced.shift().spoken.remove();
   const spoken = document.createElement("p");
   spoken.textContent = text;
   announcement.append(spoken);
+  announced.push({spoken, time: now});
   setTimeout(() => spoken.remove(), announcementLife);
 }
 
@@ -330,6 +337,7 @@ function fitLineToItsText() {
 }
 
 function clearWhatARunLeft() {
+  announced.length = 0;
   askedNow.textContent = "";
   closeEndQuestion();
   fitLineToItsText();

@@ -313,7 +313,8 @@ function measureMarkers() {
 
 function measureLayout() {
   const transcript = document.getElementById("transcript");
-  const targets = [...document.querySelectorAll("#line, #entry button:not([hidden]), #end:not([hidden])")];
+  const targets =
+      [...document.querySelectorAll("#line, #entry button:not([hidden]), #end:not([hidden])")];
   return {
     pageWidth: document.documentElement.scrollWidth,
     height: innerHeight,
@@ -356,10 +357,10 @@ test(`${engine}: the caret stands under the first wrong character at every width
       await waitForTranscript(page, expectedTranscript(lines, false));
       const markers = await callInPage(page, measureMarkers);
       assert.equal(markers.length, 2);
-      const lastWord = answer.split(" ").pop();
+      const lastWord = answer.split(" ").pop().slice(0, -1) + "#";
       assert.deepEqual(markers.map((m) => m.label),
                        ['first wrong character: 5, "#" in "#cripture"',
-                        `first wrong character: ${answer.length}, "#" in "${lastWord.slice(0, -1)}#"`]);
+                        `first wrong character: ${answer.length}, "#" in "${lastWord}"`]);
       for (const [index, marker] of markers.entries()) {
         const where = `marker ${index + 1}: ${JSON.stringify(marker)}`;
         assert.ok(Math.abs(marker.caret.left - marker.marked.left) < 1, where);
@@ -735,7 +736,8 @@ test(`${engine}: the input shows the whole of the longest answer`, async (t) => 
       const measure = () => callInPage(page, () => {
         const line = document.getElementById("line");
         const box = line.getBoundingClientRect();
-        return {hidden: line.scrollHeight - line.clientHeight, wide: line.scrollWidth - line.clientWidth,
+        return {hidden: line.scrollHeight - line.clientHeight,
+                wide: line.scrollWidth - line.clientWidth,
                 top: box.top, bottom: box.bottom, height: box.height, caret: line.selectionStart,
                 length: line.value.length, viewport: innerHeight};
       });
@@ -838,7 +840,8 @@ test(`${engine}: lines pasted at once are heard one by one, and nothing is left 
   const outputs = [];
   for (let count = 1; count <= pasted.length; ++count) {
     const before = runNative(pasted.slice(0, count - 1).map((l) => l + "\n").join(""));
-    outputs.push(runNative(pasted.slice(0, count).map((l) => l + "\n").join("")).slice(before.length));
+    const now = runNative(pasted.slice(0, count).map((l) => l + "\n").join(""));
+    outputs.push(now.slice(before.length));
   }
   const spoken = [
     outputs[0].replace(/^\^\n/, 'first wrong character: 1, a hyphen in "--^".\n'),
@@ -850,8 +853,9 @@ test(`${engine}: lines pasted at once are heard one by one, and nothing is left 
   await waitInPage(page, "the live region", () => window.heard.length >= 3);
   assert.deepEqual(await callInPage(page, () => window.heard), spoken);
   assert.equal(await described(), prompt(outputs[2]));
-  const markers = await callInPage(page, () => [...document.querySelectorAll("#transcript [role=img]")]
-                                                   .map((node) => node.textContent));
+  const drawn = () =>
+      [...document.querySelectorAll("#transcript [role=img]")].map((marker) => marker.textContent);
+  const markers = await callInPage(page, drawn);
   assert.deepEqual(markers, ["^", "-".repeat(6) + "^"]);
   if (engine === "chromium") {
     // What assistive technology is given: a polite live region of additions, each entry a
@@ -865,8 +869,9 @@ test(`${engine}: lines pasted at once are heard one by one, and nothing is left 
     assert.equal(property("atomic"), false);
     assert.equal(property("relevant"), "additions");
     const entries = region.childIds.map((id) => nodes.find((node) => node.nodeId === id));
-    const texts = entries.map((entry) => entry.childIds.map((id) => nodes.find((n) => n.nodeId === id))
-                                          .map((n) => n.name?.value ?? "").join(""));
+    const nodeOf = (id) => nodes.find((node) => node.nodeId === id);
+    const texts = entries.map((entry) => entry.childIds.map((id) => nodeOf(id).name?.value ?? "")
+                                             .join(""));
     // the banner's entry may still be there
     assert.deepEqual(texts.slice(-3).map((t) => t.replace(/\s+/g, " ").trim()),
                      spoken.map((t) => t.replace(/\s+/g, " ").trim()));
@@ -923,7 +928,8 @@ test(`${engine}: the transcript copies whole, and every caret is in place, in a 
 // input in view together.
 test(`${engine}: on a short screen with large text the prompt and the input stay in view`,
      async (t) => {
-  const screens = [{width: 320, height: 310, text: "200%"}, {width: 863, height: 170, text: "150%"}];
+  const screens = [{width: 320, height: 310, text: "200%"},
+                   {width: 863, height: 170, text: "150%"}];
   for (const screen of screens) {
     await t.test(`${screen.width} x ${screen.height}, text at ${screen.text}`, async () => {
       const page = await openPage({width: screen.width, height: screen.height});
@@ -941,15 +947,17 @@ test(`${engine}: on a short screen with large text the prompt and the input stay
           range.setEnd(last, text.length - 1);
           const box = (node) => node.getBoundingClientRect();
           const shown = box(transcript);
-          return {prompt: box(range).toJSON(), shown: shown.toJSON(), line: box(document.getElementById("line")).toJSON(),
-                  top: shown.top + transcript.clientTop, bottom: shown.top + transcript.clientTop + transcript.clientHeight,
+          const top = shown.top + transcript.clientTop;
+          return {prompt: box(range).toJSON(), line: box(document.getElementById("line")).toJSON(),
+                  top, bottom: top + transcript.clientHeight,
                   height: innerHeight, text: range.toString()};
         });
         const shown = JSON.stringify(view);
         assert.match(view.text, /^Type /);
         assert.ok(view.prompt.top >= view.top - 1 && view.prompt.bottom <= view.bottom + 1,
                   `the prompt is cut off: ${shown}`);
-        assert.ok(view.line.top >= 0 && view.line.bottom <= view.height, `the input is out of view: ${shown}`);
+        assert.ok(view.line.top >= 0 && view.line.bottom <= view.height,
+                  `the input is out of view: ${shown}`);
       }
       await closePage(page);
     });
