@@ -6,8 +6,9 @@
 
 // The bodies of these three are JavaScript, kept in its own shape.
 // clang-format off
-// Waits, without blocking the page, until the page hands over one line with its newline
-// (at most size bytes of it), or end of input (no bytes); returns the bytes put in buffer.
+// Waits, without blocking the page, until the page hands over one line with its newline,
+// or end of input (no bytes); returns the bytes put in buffer. A line longer than size
+// comes cut to size, its newline kept, as a terminal cuts one: one line is one read.
 EM_ASYNC_JS(int, ReadLineFromPage, (char *buffer, int size), {
     const line = await Module["verseDrillReadLine"](size);
     HEAPU8.set(line, buffer);

@@ -10,38 +10,132 @@ const input = document.getElementById("line");
 const sendButton = document.getElementById("send");
 const endButton = document.getElementById("end");
 const restartButton = document.getElementById("restart");
+const endQuestion = document.getElementById("ending");
+const endQuestionText = document.getElementById("ending-question");
+const endYesButton = document.getElementById("end-yes");
+const endNoButton = document.getElementById("end-no");
+const askedNow = document.getElementById("asked");
 const encoder = new TextEncoder();
-const markerLine = /^(-*\^)$/m;  // the mismatch marker: a caret under the first wrong character
+const markerLine = /^-*\^\n/;  // the mismatch marker, which starts the output after a wrong answer
+const lineBreaks = /\r\n|\r|\n/;
+const readsInAGroup = 50;
+const announcementLife = 7000;  // ms an update stays in the live region: time for any screen reader
+const announcementHeard = 1000;  // ms by which a screen reader has taken an update in
 
 let run = null;  // the current run: its lines waiting, its read waiting, its decoder, its output not yet shown
 let program = null;  // the program's compiled WebAssembly, fetched once for every run of the page
 let typed = false;  // whether a line has been handed over since the page was loaded
+const announced = [];  // the live region's entries, oldest first, each with the time it came
 
-function describeMarker(marker) {
-  return `first wrong character: ${marker.length}`;
+const characterNames = {" ": "a blank", "\t": "a tab", ",": "a comma", ".": "a full stop",
+                        ";": "a semicolon", ":": "a colon", "'": "an apostrophe",
+                        "\"": "a quotation mark", "-": "a hyphen", "?": "a question mark",
+                        "!": "an exclamation mark", "(": "an opening bracket",
+                        ")": "a closing bracket"};
+
+function nameCharacter(character) {
+  if (characterNames[character])
+    return characterNames[character];
+  if (character.toLowerCase() !== character)
+    return `capital "${character}"`;
+  return `"${character}"`;
+}
+
+function findWordBefore(characters, end) {
+  return characters.slice(0, end).join("").trimEnd().split(/\s+/).pop();
+}
+
+// Where the marked character stands in the answer, in words a listener can use: the
+// character, and the word it is in or follows. The marker counts bytes, as the program does.
+function placeMarkedCharacter(answer, position) {
+  const before = new TextDecoder().decode(encoder.encode(answer).subarray(0, position - 1));
+  const characters = [...answer];
+  const index = [...before].length;
+  if (index >= characters.length) {
+    return characters.length === 0
+               ? "the end of the line, which is empty"
+               : `the end of the line, after "${findWordBefore(characters, index)}"`;
+  }
+  if (/\s/.test(characters[index])) {
+    const after = findWordBefore(characters, index);
+    return nameCharacter(characters[index]) +
+           (after === "" ? " at the start of the line" : ` after "${after}"`);
+  }
+  let start = index, end = index + 1;
+  while (start > 0 && !/\s/.test(characters[start - 1]))
+    --start;
+  while (end < characters.length && !/\s/.test(characters[end]))
+    ++end;
+  const word = characters.slice(start, end).join("");
+  return word.length === 1 ? nameCharacter(word)
+                           : `${nameCharacter(characters[index])} in "${word}"`;
+}
+
+// The marker's words: its number, as drawn, and where that is in the line it marks.
+function describeMarker(marker, answer) {
+  return `first wrong character: ${marker.length}, ${placeMarkedCharacter(answer, marker.length)}`;
 }
 
 function keepNewestLineInView() {
   transcript.scrollTop = transcript.scrollHeight;
 }
 
-// Adds text to the transcript as text, never as markup; a marker gets its words for
-// assistive technology, while its drawn text stays the program's own.
-function appendToTranscript(text) {
-  const pieces = text.split(markerLine);
-  for (let index = 0; index < pieces.length; ++index) {
-    if (index % 2 === 0) {
-      if (pieces[index] !== "")
-        transcript.append(pieces[index]);
-      continue;
-    }
-    const marker = document.createElement("span");
-    marker.setAttribute("role", "img");
-    marker.setAttribute("aria-label", describeMarker(pieces[index]));
-    marker.textContent = pieces[index];
-    transcript.append(marker);
+// Each read's output starts a block of its own, which the line then read ends, and the
+// blocks are kept in groups: what is added is laid out with few others, so that an answer
+// costs as little late in a long run as early.
+function startTranscriptBlock() {
+  let group = transcript.lastElementChild;
+  if (group === null || group.childElementCount >= readsInAGroup) {
+    group = document.createElement("span");
+    group.className = "reads";
+    transcript.append(group);
   }
+  const block = document.createElement("span");
+  block.className = "read";
+  group.append(block);
+  return block;
+}
+
+// Adds text to the transcript as text, never as markup.
+function appendToTranscript(text) {
+  (transcript.lastElementChild?.lastElementChild ?? startTranscriptBlock()).append(text);
   keepNewestLineInView();
+}
+
+// A read's output, in a block of its own; the program's marker that starts it gets its
+// words for assistive technology, while its drawn text stays the program's own.
+function appendOutputToTranscript(text, marker, described) {
+  const block = startTranscriptBlock();
+  if (marker !== null) {
+    const drawn = document.createElement("span");
+    drawn.setAttribute("role", "img");
+    drawn.setAttribute("aria-label", described);
+    drawn.textContent = marker.slice(0, -1);
+    block.append(drawn);
+    text = text.slice(marker.length - 1);
+  }
+  block.append(text);
+  keepNewestLineInView();
+}
+
+// Each update is an entry of its own, so that updates close together are all heard, in
+// order; an entry goes once it has been heard (when a later one comes, or after a while),
+// so that reading the page meets it once, and the region stays small in a long run.
+function announce(text) {
+  const now = performance.now();
+  while (announced.length > 0 && now - announced[0].time > announcementHeard)
+    announced.shift().spoken.remove();
+  const spoken = document.createElement("p");
+  spoken.textContent = text;
+  announcement.append(spoken);
+  announced.push({spoken, time: now});
+  setTimeout(() => spoken.remove(), announcementLife);
+}
+
+// The input is described by the prompt it answers: the output's last line.
+function noteThePromptAsked(text) {
+  const lines = text.split("\n").filter((line) => line.trim() !== "");
+  askedNow.textContent = lines.length > 0 ? lines[lines.length - 1] : "";
 }
 
 // Shows what the program wrote since it last read, in one update, so that a screen reader
@@ -51,15 +145,27 @@ function showOutput() {
   run.output = "";
   if (text === "")
     return;
-  appendToTranscript(text);
-  announcement.textContent =
-      text.replace(new RegExp(markerLine.source, "gm"), (marker) => describeMarker(marker) + ".");
+  const marker = markerLine.exec(text)?.[0] ?? null;
+  const described = marker === null ? "" : describeMarker(marker.slice(0, -1), run.lastLine ?? "");
+  appendOutputToTranscript(text, marker, described);
+  announce(marker === null ? text : `${described}.\n${text.slice(marker.length)}`);
+  noteThePromptAsked(text);
   if (performance.getEntriesByName("first prompt").length === 0)
     performance.mark("first prompt");
 }
 
-// Hands the next waiting line (bytes, or null for end of input) to a read that waits,
-// echoing it where a terminal would: at the end of the transcript as it stands.
+// A line longer than a read is cut to fit, its newline kept, as a terminal cuts one: a
+// typed line is one answer whatever its length.
+function cutToRead(bytes, size) {
+  if (bytes.length <= size)
+    return bytes;
+  const cut = bytes.slice(0, size);
+  cut[size - 1] = 0x0a;
+  return cut;
+}
+
+// Hands the next waiting line (or null for end of input) to a read that waits, echoing
+// it where a terminal would: at the end of the transcript as it stands.
 function handOver() {
   if (run === null || run.read === null || run.lines.length === 0)
     return;
@@ -70,26 +176,24 @@ function handOver() {
     read.resolve(new Uint8Array(0));
     return;
   }
-  if (line.echo !== null)
-    appendToTranscript(line.echo);
-  if (line.bytes.length > read.size) {  // the rest comes with the next read, as at a terminal
-    run.lines.unshift({bytes: line.bytes.subarray(read.size), echo: null});
-    read.resolve(line.bytes.subarray(0, read.size));
-  } else {
-    read.resolve(line.bytes);
-  }
+  appendToTranscript(line + "\n");
+  run.lastLine = line;
+  read.resolve(cutToRead(encoder.encode(line + "\n"), read.size));
 }
 
 function addLine(text) {
   typed = true;
-  run.lines.push({bytes: encoder.encode(text + "\n"), echo: text + "\n"});
+  run.handedOver = true;
+  run.lines.push(text);
   handOver();
 }
 
 function endInput() {
   if (run === null || run.lines.includes(null))
     return;
+  closeEndQuestion();
   input.value = "";
+  fitLineToItsText();
   run.lines.push(null);
   handOver();
 }
@@ -110,12 +214,15 @@ function enableInput(enabled) {
   input.disabled = !enabled;
   sendButton.disabled = !enabled;
   endButton.disabled = !enabled;
+  if (!enabled)
+    closeEndQuestion();
 }
 
 function finish() {
   run.output += run.decoder.decode();
   showOutput();
   run = null;
+  askedNow.textContent = "";
   statusLine.textContent = "The run has ended.";
   enableInput(false);
   sendButton.hidden = true;  // room for the one button that still does something
@@ -179,6 +286,7 @@ function start() {
   announcement.textContent = "";
   statusLine.textContent = "The drill is loading.";
   input.value = "";
+  clearWhatARunLeft();
   sendButton.hidden = false;
   endButton.hidden = false;
   restartButton.hidden = true;
@@ -243,49 +351,163 @@ function keepForOfflineVisits() {
   navigator.serviceWorker.register("service-worker.js").catch(() => {});
 }
 
-// A line is handed over by the form's submit, which an input method's Enter does not
-// trigger while it is composing.
-entry.addEventListener("submit", (event) => {
-  event.preventDefault();
+// The typed line goes to the program whole, wherever the caret stands in it.
+function handOverTypedLine() {
   if (run === null || input.disabled)
     return;
   const text = input.value;
   input.value = "";
+  fitLineToItsText();
   addLine(text);
+}
+
+// The input grows with its line, so that the whole line is in view as it is typed.
+function fitLineToItsText() {
+  input.style.height = "auto";
+  input.style.height = `${input.scrollHeight + input.offsetHeight - input.clientHeight}px`;
+}
+
+function clearWhatARunLeft() {
+  announced.length = 0;
+  askedNow.textContent = "";
+  closeEndQuestion();
+  fitLineToItsText();
+}
+
+// Text that comes with line breaks, however it comes (pasted, dropped, a keyboard's
+// commit), is lines, one answer each, as at a terminal; what follows the last break stays
+// in the input, to be edited, the caret where it was.
+function handOverArrivedLines() {
+  const text = input.value;
+  if (!lineBreaks.test(text)) {
+    fitLineToItsText();
+    return;
+  }
+  const caret = input.selectionEnd;
+  const pieces = text.split(lineBreaks);
+  const rest = pieces.pop();
+  const restStart = text.length - rest.length;
+  input.value = rest;
+  const kept = Math.max(0, caret - restStart);
+  input.setSelectionRange(kept, kept);
+  fitLineToItsText();
+  for (const piece of pieces)
+    addLine(piece);
+}
+
+// A keyboard that gives its Enter as one line break, with no key event: the line goes
+// whole, wherever the caret stood. (An insert of several lines can bring a break of this
+// kind too, among others.)
+function isEnterWithNoKey(event) {
+  return (event.inputType === "insertLineBreak" || event.inputType === "insertParagraph") &&
+         input.value.split(lineBreaks).length === 2;
+}
+
+// A run with a line handed over or typed would be lost by a reload or a close.
+function isRunUnderway() {
+  return run !== null && (run.handedOver === true || input.value !== "");
+}
+
+// Ending the run is asked first, away from Send; a line typed and not sent is never
+// thrown away (as at a terminal, where Ctrl-D on a non-empty line ends nothing).
+function askToEndTheRun() {
+  if (run === null || input.disabled)
+    return;
+  const unsent = input.value !== "";
+  endQuestionText.textContent =
+      unsent ? "Your line is not sent yet: send it or clear it, then end the run."
+             : "End the run here? A new run starts again from the first verse.";
+  endYesButton.hidden = unsent;
+  endQuestion.hidden = false;
+  endNoButton.focus();
+}
+
+function closeEndQuestion() {
+  endQuestion.hidden = true;
+}
+
+function goOnWithTheRun() {
+  closeEndQuestion();
+  input.focus();
+}
+
+function endTheRunAsAsked() {
+  if (input.value !== "") {
+    askToEndTheRun();
+    return;
+  }
+  endInput();
+}
+
+// A line is handed over by the form's submit, or by Enter, unless an input method's
+// Enter confirms a word.
+entry.addEventListener("submit", (event) => {
+  event.preventDefault();
+  handOverTypedLine();
   input.focus();
 });
 
 input.addEventListener("keydown", (event) => {
+  if (event.isComposing || event.keyCode === 229)
+    return;
+  if (event.key === "Enter" && !event.altKey && !event.ctrlKey && !event.metaKey) {
+    event.preventDefault();
+    handOverTypedLine();
+    return;
+  }
   const isD = event.key === "d" || event.key === "D";  // "D" with Caps Lock or Shift
-  if (isD && event.ctrlKey && !event.altKey && !event.metaKey && !event.isComposing &&
-      input.value === "") {
+  if (isD && event.ctrlKey && !event.altKey && !event.metaKey && input.value === "") {
     event.preventDefault();  // Ctrl-D on an empty line: end of input, as at a terminal
     endInput();
   }
 });
 
-// Lines pasted at once are handed over one a read; what follows the last line break
-// stays in the input, to be edited.
-input.addEventListener("paste", (event) => {
-  const text = event.clipboardData.getData("text");
-  if (!/[\r\n]/.test(text))
+input.addEventListener("input", (event) => {
+  if (event.isComposing)
     return;
-  event.preventDefault();
-  const pieces = text.split(/\r\n|\r|\n/);
-  const before = input.value.slice(0, input.selectionStart);
-  const after = input.value.slice(input.selectionEnd);
-  pieces[0] = before + pieces[0];
-  const last = pieces.pop();
-  input.value = last + after;
-  input.setSelectionRange(last.length, last.length);
-  for (const piece of pieces)
-    addLine(piece);
+  if (isEnterWithNoKey(event)) {
+    input.value = input.value.replace(lineBreaks, "");
+    handOverTypedLine();
+    return;
+  }
+  handOverArrivedLines();
+});
+input.addEventListener("focus", closeEndQuestion);
+addEventListener("resize", fitLineToItsText);
+
+// Send takes no focus from the input, so that a phone's keyboard stays up between answers.
+sendButton.addEventListener("mousedown", (event) => event.preventDefault());
+
+endButton.addEventListener("click", askToEndTheRun);
+endYesButton.addEventListener("click", endTheRunAsAsked);
+endNoButton.addEventListener("click", goOnWithTheRun);
+endQuestion.addEventListener("keydown", (event) => {
+  if (event.key === "Escape")
+    goOnWithTheRun();
 });
 
-endButton.addEventListener("click", () => {
-  endInput();
-  input.focus();
+addEventListener("beforeunload", (event) => {
+  if (isRunUnderway()) {
+    event.preventDefault();
+    event.returnValue = "The run would be lost.";
+  }
 });
+
+// Copying from the transcript gives exactly what the program wrote and the lines it read:
+// the text itself, with no break added between one read's block and the next.
+document.addEventListener("copy", (event) => {
+  const selection = document.getSelection();
+  if (selection === null || selection.rangeCount === 0 || selection.isCollapsed)
+    return;
+  const ranges = [];
+  for (let index = 0; index < selection.rangeCount; ++index)
+    ranges.push(selection.getRangeAt(index));
+  if (!ranges.every((range) => transcript.contains(range.commonAncestorContainer)))
+    return;
+  event.preventDefault();
+  event.clipboardData.setData("text/plain", ranges.map((range) => range.toString()).join(""));
+});
+
 restartButton.addEventListener("click", start);
 // The on-screen keyboard, a turned phone or a button shown shrinks the transcript; its
 // newest line stays in view.

@@ -30,8 +30,9 @@ function runNative(input) {
 // ended): the native program's output, with each line it reads echoed where the
 // program stood when it read it. The program is fed over a pipe as a terminal feeds it:
 // of a line that answers the end-of-pass question only the first character counts, the
-// rest being thrown away, so only that character is fed.
-function expectedTranscript(lines, ended) {
+// rest being thrown away, so only that character is fed. feed gives what a terminal hands
+// the program of a line (a line longer than the program keeps is cut).
+function expectedTranscript(lines, ended, feed = (line) => line) {
   let fed = "", shown = "", outputShown = 0;
   for (let count = 0;; ++count) {
     const output = runNative(fed);
@@ -44,7 +45,7 @@ function expectedTranscript(lines, ended) {
     if (!goesOn)
       return shown;
     shown += lines[count] + "\n";
-    fed += atQuestion ? lines[count].slice(0, 1) || "\n" : lines[count] + "\n";
+    fed += atQuestion ? lines[count].slice(0, 1) || "\n" : feed(lines[count]) + "\n";
   }
 }
 
@@ -125,6 +126,14 @@ async function waitForTranscript(page, expected) {
   assert.equal(await transcriptOf(page), expected);
 }
 
+// Ends the input from the page's own control, which asks first.
+async function endFromThePage(page) {
+  await page.click("#end");
+  await waitInPage(page, "the question to end the run",
+                   () => !document.getElementById("ending").hidden);
+  await page.click("#end-yes");
+}
+
 function waitForEnd(page) {
   return waitInPage(page, "the end of the run",
                     () => !document.getElementById("restart").hidden);
@@ -154,7 +163,7 @@ test(`${engine}: lines typed into the page give the native program's dialogue`, 
       const page = await openPage();
       await typeLines(page, c.lines);
       if (c.end)
-        await page.click("#end");
+        await endFromThePage(page);
       await waitForTranscript(page, expectedTranscript(c.lines, c.end === true));
       await waitForEnd(page);
       await closePage(page);
@@ -293,7 +302,9 @@ function measureMarkers() {
     return {left: box.left, top: box.top};
   };
   return [...transcript.querySelectorAll("span[role=img]")].map((marker) => {
-    const answer = marker.previousSibling;
+    const before = document.createTreeWalker(transcript, NodeFilter.SHOW_TEXT);
+    before.currentNode = marker.firstChild;
+    const answer = before.previousNode();  // the text just before the marker
     const caretIndex = marker.textContent.length - 1;
     return {caret: boxOf(marker.firstChild, caretIndex), marked: boxOf(answer, caretIndex),
             firstOfAnswer: boxOf(answer, 0), label: marker.getAttribute("aria-label")};
@@ -302,7 +313,8 @@ function measureMarkers() {
 
 function measureLayout() {
   const transcript = document.getElementById("transcript");
-  const targets = [...document.querySelectorAll("#entry input, #entry button:not([hidden])")];
+  const targets =
+      [...document.querySelectorAll("#line, #entry button:not([hidden]), #end:not([hidden])")];
   return {
     pageWidth: document.documentElement.scrollWidth,
     height: innerHeight,
@@ -345,8 +357,10 @@ test(`${engine}: the caret stands under the first wrong character at every width
       await waitForTranscript(page, expectedTranscript(lines, false));
       const markers = await callInPage(page, measureMarkers);
       assert.equal(markers.length, 2);
+      const lastWord = answer.split(" ").pop().slice(0, -1) + "#";
       assert.deepEqual(markers.map((m) => m.label),
-                       ["first wrong character: 5", `first wrong character: ${answer.length}`]);
+                       ['first wrong character: 5, "#" in "#cripture"',
+                        `first wrong character: ${answer.length}, "#" in "${lastWord}"`]);
       for (const [index, marker] of markers.entries()) {
         const where = `marker ${index + 1}: ${JSON.stringify(marker)}`;
         assert.ok(Math.abs(marker.caret.left - marker.marked.left) < 1, where);
@@ -371,7 +385,7 @@ test(`${engine}: the caret stands under the first wrong character at every width
   }
 });
 
-// One update of the live region a read, with the verdict and the prompt in it, the
+// One entry added to the live region a read, with the verdict and the prompt in it, the
 // marker in words; the transcript itself is no live region, so it is not read again.
 test(`${engine}: a screen reader hears each read's output once, the marker in words`,
      async () => {
@@ -380,8 +394,12 @@ test(`${engine}: a screen reader hears each read's output once, the marker in wo
     const region = document.getElementById("announcement");
     window.heard = [];
     new MutationObserver((records) => {
-      for (const record of records)
-        window.heard.push(record.type === "childList" ? region.textContent : "(a text change)");
+      for (const record of records) {
+        if (record.type !== "childList")
+          window.heard.push("(a text change)");
+        for (const node of record.addedNodes)
+          window.heard.push(node.textContent);
+      }
     }).observe(region, {childList: true, characterData: true, subtree: true});
     return true;
   });
@@ -391,9 +409,9 @@ test(`${engine}: a screen reader hears each read's output once, the marker in wo
     const before = runNative(lines.slice(0, count - 1).map((l) => l + "\n").join(""));
     const now = runNative(lines.slice(0, count).map((l) => l + "\n").join(""));
     spoken.push(now.slice(before.length)
-                    .replace(/^-*\^$/m, (marker) => `first wrong character: ${marker.length}.`));
+                    .replace(/^-{41}\^$/m, 'first wrong character: 42, "g" in "god,".'));
   }
-  assert.match(spoken[0], /^first wrong character: 42\.\nIncorrect!\n/);
+  assert.match(spoken[0], /^first wrong character: 42, "g" in "god,"\.\nIncorrect!\n/);
   for (let count = 1; count <= lines.length; ++count) {
     await typeLines(page, [lines[count - 1]]);
     await waitForTranscript(page, expectedTranscript(lines.slice(0, count), false));
@@ -406,7 +424,8 @@ test(`${engine}: a screen reader hears each read's output once, the marker in wo
     return {marker: marker.textContent, label: marker.getAttribute("aria-label"),
             live: transcript.getAttribute("aria-live"), role: transcript.getAttribute("role")};
   });
-  assert.deepEqual(view, {marker: "-".repeat(41) + "^", label: "first wrong character: 42",
+  assert.deepEqual(view, {marker: "-".repeat(41) + "^",
+                          label: 'first wrong character: 42, "g" in "god,"',
                           live: null, role: "region"});
   await closePage(page);
 });
@@ -1059,5 +1078,392 @@ test(`${engine}: the page says it is loading until the program is there`, async 
   // WebKitGTK's fetch does not take what a preload fetched, and asks again.
   const count = (names) => names.filter((name) => name === "verse-drill.wasm").length;
   assert.equal(count(served.requested) - count(served.askedAnew), engine === "webkit" ? 2 : 1);
+  await closePage(page);
+});
+
+// Ending the run takes the End control at the top, then a yes; a tap that misses Send by a
+// little ends nothing, Send keeps the focus in the input (a phone's keyboard stays up), and
+// a line typed and not sent is never thrown away.
+test(`${engine}: ending the run is asked first, away from Send, and keeps a typed line`,
+     async (t) => {
+  const screens = [{width: 320, height: 640}, {width: 360, height: 640}, {width: 390, height: 844},
+                   {width: 412, height: 915}];
+  for (const screen of screens) {
+    await t.test(`${screen.width} x ${screen.height}`, async () => {
+      const page = await openPage(screen);
+      const state = () => callInPage(page, () => ({
+        line: document.getElementById("line").value,
+        asking: !document.getElementById("ending").hidden,
+        yes: !document.getElementById("end-yes").hidden,
+        ended: !document.getElementById("restart").hidden,
+        focus: document.activeElement.id,
+      }));
+      await callInPage(page, () => {
+        window.blurs = 0;
+        document.getElementById("line").addEventListener("blur", () => ++window.blurs);
+        return true;
+      });
+      await page.type("#line", answers[0]);
+      await page.click("#send");
+      await waitForTranscript(page, expectedTranscript([answers[0]], false));
+      assert.deepEqual(await callInPage(page, () => [window.blurs, document.activeElement.id]),
+                       [0, "line"], "Send took the focus from the input");
+      await page.type("#line", "unsent");
+      const boxes = await callInPage(page, () => {
+        const box = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
+        return {send: box("send"), end: box("end"), width: innerWidth, height: innerHeight};
+      });
+      const {send, end} = boxes;
+      const apart = Math.max(end.top - send.bottom, send.top - end.bottom,
+                             end.left - send.right, send.left - end.right);
+      assert.ok(apart >= 44, `End is ${apart} px from Send: ${JSON.stringify(boxes)}`);
+      assert.ok(end.width >= 44 && end.height >= 44 && end.top >= 0 && end.bottom <= boxes.height,
+                JSON.stringify(end));
+      const beside = [[send.left - 10, send.top + send.height / 2],
+                      [send.right + 10, send.top + send.height / 2],
+                      [send.left + send.width / 2, send.top - 10],
+                      [send.left + send.width / 2, send.bottom + 10]];
+      for (const [x, y] of beside.filter(([x, y]) => x < boxes.width && y < boxes.height)) {
+        await page.clickAt(x, y);
+        const now = await state();
+        assert.deepEqual([now.line, now.asking, now.ended], ["unsent", false, false],
+                         `a tap at ${x}, ${y}`);
+      }
+      await page.click("#end");
+      assert.deepEqual(await state(),
+                       {line: "unsent", asking: true, yes: false, ended: false, focus: "end-no"});
+      await page.click("#end-no");
+      assert.deepEqual(await state(),
+                       {line: "unsent", asking: false, yes: false, ended: false, focus: "line"});
+      for (let count = 0; count < "unsent".length; ++count)
+        await page.press("#line", "Backspace");
+      await page.click("#end");
+      assert.deepEqual(await state(),
+                       {line: "", asking: true, yes: true, ended: false, focus: "end-no"});
+      await page.click("#end-yes");
+      await waitForEnd(page);
+      await waitForTranscript(page, expectedTranscript([answers[0]], true));
+      await closePage(page);
+    });
+  }
+});
+
+// A reload or a close mid-run asks first; the page itself does not move with a pull.
+test(`${engine}: a reload or a close asks first once the run is under way`, async (t) => {
+  const page = await openPage({width: 360, height: 640});
+  const asks = () => callInPage(page, () => {
+    const event = new Event("beforeunload", {cancelable: true});
+    dispatchEvent(event);
+    return event.defaultPrevented;
+  });
+  const rows = [
+    {what: "at the first prompt", steps: async () => {}, asks: false},
+    {what: "a line typed, not sent", steps: () => page.type("#line", "All"), asks: true},
+    {what: "a line handed over", asks: true, steps: async () => {
+      await page.press("#line", "Enter");
+      await waitForTranscript(page, expectedTranscript(["All"], false));
+    }},
+    {what: "after the end of the run", asks: false, steps: async () => {
+      await typeLines(page, ["quit"]);
+      await waitForEnd(page);
+    }},
+  ];
+  for (const row of rows) {
+    await t.test(row.what, async () => {
+      await row.steps();
+      assert.equal(await asks(), row.asks);
+    });
+  }
+  const pulls = await callInPage(page, () => [
+    getComputedStyle(document.documentElement).overscrollBehaviorY,
+    getComputedStyle(document.getElementById("transcript")).overscrollBehaviorY]);
+  assert.deepEqual(pulls, ["none", "contain"]);
+  await closePage(page);
+  if (engine === "chromium") {
+    // The browser's own question, as a close mid-run brings it.
+    const again = await openPage();
+    await typeLines(again, [answers[0]]);
+    const asked = new Promise((resolve) => again.native.once("dialog", (d) => resolve(d.type())));
+    await again.native.close({runBeforeUnload: true});
+    assert.equal(await asked, "beforeunload");  // and dismissed: the page stays
+    assert.deepEqual(again.problems.filter((p) => !p.startsWith("a dialog opened")), []);
+    await callInPage(again, () => true);
+    await again.native.close();
+  }
+});
+
+// The input grows with its line: the longest answer is in view whole, wrapped.
+test(`${engine}: the input shows the whole of the longest answer`, async (t) => {
+  const longest = answers.reduce((a, b) => (b.length > a.length ? b : a));
+  for (const screen of [{width: 320, height: 640}, {width: 414, height: 896}]) {
+    await t.test(`${screen.width} x ${screen.height}`, async () => {
+      const page = await openPage(screen);
+      const measure = () => callInPage(page, () => {
+        const line = document.getElementById("line");
+        const box = line.getBoundingClientRect();
+        return {hidden: line.scrollHeight - line.clientHeight,
+                wide: line.scrollWidth - line.clientWidth,
+                top: box.top, bottom: box.bottom, height: box.height, caret: line.selectionStart,
+                length: line.value.length, viewport: innerHeight};
+      });
+      const empty = await measure();
+      await page.type("#line", longest);
+      const full = await measure();
+      const shown = JSON.stringify(full);
+      assert.equal(full.length, longest.length);
+      assert.equal(full.caret, longest.length, shown);
+      assert.ok(full.hidden <= 1 && full.wide <= 0, `part of the line is hidden: ${shown}`);
+      assert.ok(full.height > empty.height, `the line does not wrap: ${shown}`);
+      assert.ok(full.top >= 0 && full.bottom <= full.viewport, shown);
+      await page.press("#line", "Enter");
+      await waitForTranscript(page, expectedTranscript([longest], false));
+      assert.equal((await measure()).height, empty.height);
+      await closePage(page);
+    });
+  }
+});
+
+// However several lines come into the input at once, each is an answer of its own; what
+// follows the last line break stays to be edited. An insert is a keyboard's commit (some
+// phone clipboards paste so); a drop puts its text in and tells the input so, as here.
+test(`${engine}: lines inserted or dropped at once are read one a prompt`, async (t) => {
+  const pieces = [answers[0], answers[1], "wrong"];
+  const rows = [
+    {what: "an insert", put: (text) => document.execCommand("insertText", false, text)},
+    {what: "a drop", put: (text) => {
+      const line = document.getElementById("line");
+      line.setRangeText(text, line.selectionStart, line.selectionEnd, "end");
+      line.dispatchEvent(new InputEvent("input", {bubbles: true, inputType: "insertFromDrop"}));
+      return true;
+    }},
+  ];
+  for (const row of rows) {
+    await t.test(row.what, async () => {
+      const page = await openPage();
+      await page.type("#line", "x");
+      await page.press("#line", "Backspace");
+      await callInPage(page, row.put, pieces.join("\n") + "\nqu");
+      assert.equal(await callInPage(page, () => document.getElementById("line").value), "qu");
+      await page.type("#line", "it");
+      await page.press("#line", "Enter");
+      await waitForTranscript(page, expectedTranscript([...pieces, "quit"], false));
+      await closePage(page);
+    });
+  }
+});
+
+// A typed line is one answer whatever its length: the program keeps its first 1023
+// characters, as at a terminal, and the page shows the whole line as typed.
+test(`${engine}: a line of 70,000 characters is one answer`, async () => {
+  const page = await openPage();
+  const long = "x".repeat(70000);
+  await page.type("#line", "xxxxx");
+  await callInPage(page, (text) => document.execCommand("insertText", false, text), long.slice(5));
+  await page.press("#line", "Enter");
+  await typeLines(page, ["quit"]);
+  await waitForEnd(page);
+  await waitForTranscript(page, expectedTranscript([long, "quit"], false,
+                                                   (line) => line.slice(0, 1000)));
+  assert.equal((await transcriptOf(page)).match(/Incorrect!/g).length, 1);
+  await closePage(page);
+});
+
+// Lines pasted at once are each heard, in order: an entry of the live region a read, which
+// goes once heard (so reading the page meets it once), and none left when the run ends. The
+// input is described by the prompt it answers; a typed line that looks like a marker is
+// shown as typed and described as nothing.
+test(`${engine}: lines pasted at once are heard one by one, and nothing is left to hear twice`,
+     async () => {
+  const page = await openPage();
+  await callInPage(page, () => {
+    window.heard = [];
+    new MutationObserver((records) => {
+      for (const record of records)
+        window.heard.push(...[...record.addedNodes].map((node) => node.textContent));
+    }).observe(document.getElementById("announcement"), {childList: true});
+    return true;
+  });
+  const prompt = (text) => text.trimEnd().split("\n").pop();
+  const described = () => callInPage(page, () => {
+    const ids = document.getElementById("line").getAttribute("aria-describedby");
+    return document.getElementById(ids).textContent;
+  });
+  assert.equal(await described(), prompt(firstPrompt));
+  const pasted = ["--^", answers[0], "and is"];
+  await callInPage(page, (text) => {
+    const area = document.createElement("textarea");
+    area.id = "copied";
+    area.value = text;
+    document.body.append(area);
+    area.select();
+    return true;
+  }, pasted.join("\n") + "\n");
+  await page.pressWithControl("#copied", "c");
+  await callInPage(page, () => document.getElementById("copied").remove() ?? true);
+  await page.pressWithControl("#line", "v");
+  await waitForTranscript(page, expectedTranscript(pasted, false));
+  const outputs = [];
+  for (let count = 1; count <= pasted.length; ++count) {
+    const before = runNative(pasted.slice(0, count - 1).map((l) => l + "\n").join(""));
+    const now = runNative(pasted.slice(0, count).map((l) => l + "\n").join(""));
+    outputs.push(now.slice(before.length));
+  }
+  const spoken = [
+    outputs[0].replace(/^\^\n/, 'first wrong character: 1, a hyphen in "--^".\n'),
+    outputs[1],
+    outputs[2].replace(/^-{6}\^\n/, 'first wrong character: 7, the end of the line, after "is".\n'),
+  ];
+  assert.notEqual(spoken[0], outputs[0]);
+  assert.notEqual(spoken[2], outputs[2]);
+  await waitInPage(page, "the live region", () => window.heard.length >= 3);
+  assert.deepEqual(await callInPage(page, () => window.heard), spoken);
+  assert.equal(await described(), prompt(outputs[2]));
+  const drawn = () =>
+      [...document.querySelectorAll("#transcript [role=img]")].map((marker) => marker.textContent);
+  const markers = await callInPage(page, drawn);
+  assert.deepEqual(markers, ["^", "-".repeat(6) + "^"]);
+  if (engine === "chromium") {
+    // What assistive technology is given: a polite live region of additions, each entry a
+    // read's output, in order.
+    const session = await page.native.context().newCDPSession(page.native);
+    const {nodes} = await session.send("Accessibility.getFullAXTree");
+    const region = nodes.find((node) => node.properties?.some(
+        (property) => property.name === "live" && property.value.value === "polite"));
+    assert.ok(region, "no polite live region");
+    const property = (name) => region.properties.find((p) => p.name === name)?.value.value;
+    assert.equal(property("atomic"), false);
+    assert.equal(property("relevant"), "additions");
+    const entries = region.childIds.map((id) => nodes.find((node) => node.nodeId === id));
+    const nodeOf = (id) => nodes.find((node) => node.nodeId === id);
+    const texts = entries.map((entry) => entry.childIds.map((id) => nodeOf(id).name?.value ?? "")
+                                             .join(""));
+    // the banner's entry may still be there
+    assert.deepEqual(texts.slice(-3).map((t) => t.replace(/\s+/g, " ").trim()),
+                     spoken.map((t) => t.replace(/\s+/g, " ").trim()));
+    await session.detach();
+  }
+  await typeLines(page, ["quit"]);
+  await waitForEnd(page);
+  await waitInPage(page, "the live region emptied", () =>
+      document.getElementById("announcement").childNodes.length === 0);
+  assert.equal(await described(), "");
+  await closePage(page);
+});
+
+// Copying the transcript gives exactly what the program wrote and the lines it read, across
+// its blocks; and the caret stands under the first wrong character all along.
+test(`${engine}: the transcript copies whole, and every caret is in place, in a long run`,
+     async () => {
+  const page = await openPage({width: 360, height: 640});
+  const wrong = answers[0].replace("God", "god");
+  const lines = [];
+  for (let count = 0; count < 60; ++count)
+    lines.push(count % 12 === 0 ? wrong : "?");
+  await typeLines(page, lines);
+  const expected = expectedTranscript(lines, false);
+  await waitForTranscript(page, expected);
+  await callInPage(page, () => {
+    const range = document.createRange();
+    range.selectNodeContents(document.getElementById("transcript"));
+    getSelection().removeAllRanges();
+    getSelection().addRange(range);
+    return true;
+  });
+  await page.pressWithControl("#transcript", "c");
+  await callInPage(page, () => {
+    const area = document.createElement("textarea");
+    area.id = "pasted";
+    document.body.append(area);
+    return true;
+  });
+  await page.pressWithControl("#pasted", "v");
+  assert.equal(await callInPage(page, () => document.getElementById("pasted").value), expected);
+  await callInPage(page, () => document.getElementById("pasted").remove() ?? true);
+  const markers = await callInPage(page, measureMarkers);
+  assert.equal(markers.length, 5);
+  for (const [index, marker] of markers.entries()) {
+    const where = `marker ${index + 1}: ${JSON.stringify(marker)}`;
+    assert.ok(Math.abs(marker.caret.left - marker.marked.left) < 1, where);
+    assert.ok(marker.caret.top > marker.marked.top, where);
+  }
+  await closePage(page);
+});
+
+// A short screen with large text (a phone with its keyboard up) keeps the prompt and the
+// input in view together.
+test(`${engine}: on a short screen with large text the prompt and the input stay in view`,
+     async (t) => {
+  const screens = [{width: 320, height: 310, text: "200%"},
+                   {width: 863, height: 170, text: "150%"}];
+  for (const screen of screens) {
+    await t.test(`${screen.width} x ${screen.height}, text at ${screen.text}`, async () => {
+      const page = await openPage({width: screen.width, height: screen.height});
+      await callInPage(page, (size) => document.documentElement.style.fontSize = size, screen.text);
+      for (const lines of [[], ["All scripture is given by inspiration of god,"]]) {
+        await typeLines(page, lines);
+        await waitForTranscript(page, expectedTranscript(lines, false));
+        const view = await callInPage(page, () => {
+          const transcript = document.getElementById("transcript");
+          transcript.scrollTop = transcript.scrollHeight;
+          const last = transcript.lastElementChild.lastElementChild.lastChild;
+          const text = last.data;
+          const range = document.createRange();
+          range.setStart(last, text.lastIndexOf("\n", text.length - 2) + 1);
+          range.setEnd(last, text.length - 1);
+          const box = (node) => node.getBoundingClientRect();
+          const shown = box(transcript);
+          const top = shown.top + transcript.clientTop;
+          return {prompt: box(range).toJSON(), line: box(document.getElementById("line")).toJSON(),
+                  top, bottom: top + transcript.clientHeight,
+                  height: innerHeight, text: range.toString()};
+        });
+        const shown = JSON.stringify(view);
+        assert.match(view.text, /^Type /);
+        assert.ok(view.prompt.top >= view.top - 1 && view.prompt.bottom <= view.bottom + 1,
+                  `the prompt is cut off: ${shown}`);
+        assert.ok(view.line.top >= 0 && view.line.bottom <= view.height,
+                  `the input is out of view: ${shown}`);
+      }
+      await closePage(page);
+    });
+  }
+});
+
+// The whole dialogue prints, without the form; it is marked as text no page translation
+// may rewrite. Chromium prints to PDF, read back with pdftotext where poppler-utils is.
+test(`${engine}: the whole dialogue prints, and no translation touches it`, async () => {
+  const page = await openPage();
+  const lines = [...answers.slice(0, 12), "help", "All scripture"];
+  await typeLines(page, lines);
+  const expected = expectedTranscript(lines, false);
+  await waitForTranscript(page, expected);
+  assert.deepEqual(await callInPage(page, () => ["transcript", "announcement", "asked"].map(
+                       (id) => document.getElementById(id).getAttribute("translate"))),
+                   ["no", "no", "no"]);
+  if (engine !== "chromium")
+    return closePage(page);
+  await page.native.emulateMedia({media: "print"});
+  const printed = await callInPage(page, () => {
+    const transcript = document.getElementById("transcript");
+    return {form: getComputedStyle(document.getElementById("entry")).display,
+            end: getComputedStyle(document.getElementById("end")).display,
+            clipped: transcript.scrollHeight - transcript.clientHeight};
+  });
+  assert.deepEqual(printed, {form: "none", end: "none", clipped: 0});
+  const pdftotext = spawnSync("sh", ["-c", "command -v pdftotext"], {encoding: "utf8"});
+  if (pdftotext.status === 0) {
+    const folder = mkdtempSync(path.join(tmpdir(), "verse-drill-print-"));
+    try {
+      writeFileSync(path.join(folder, "page.pdf"), await page.native.pdf());
+      const read = spawnSync(pdftotext.stdout.trim(), [path.join(folder, "page.pdf"), "-"],
+                             {encoding: "utf8"});
+      assert.equal(read.status, 0, read.stderr);
+      const squeezed = (text) => text.replace(/\s+/g, "");
+      assert.equal(squeezed(read.stdout), squeezed("verse-drill" + expected));
+    } finally {
+      rmSync(folder, {recursive: true, force: true});
+    }
+  }
+  await page.native.emulateMedia({media: null});
   await closePage(page);
 });

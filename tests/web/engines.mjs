@@ -59,6 +59,8 @@ function pageSteps(page) {
       await page.keyboard.type(text);
     },
     click: (selector) => page.click(selector),
+    clickAt: (x, y) => page.mouse.click(x, y),  // a tap at a place of the screen
+    native: page,  // the driver's own page, for what one engine alone can do
   };
 }
 
@@ -174,7 +176,7 @@ function frameHolder() {
 // WebKit has no per-page context over WebDriver: one window serves every page, each
 // page on an origin of its own, so that no page sees another's worker or cache.
 async function launchWebKit() {
-  const {Builder, By, Key} = requirePackage("selenium-webdriver");
+  const {Builder, By, Key, Origin} = requirePackage("selenium-webdriver");
   const port = await findFreePort();
   const server = spawn(findOnPath("WEBKIT_WEBDRIVER", ["WebKitWebDriver"]), [`--port=${port}`],
                        {stdio: ["ignore", "ignore", "inherit"]});
@@ -197,7 +199,7 @@ async function launchWebKit() {
     stopServer();
     throw error;
   }
-  const keys = {Enter: Key.ENTER};
+  const keys = {Enter: Key.ENTER, Backspace: Key.BACK_SPACE};
   const evaluate = async (expression) => {
     const result = await driver.executeAsyncScript(
         `const done = arguments[arguments.length - 1];
@@ -254,6 +256,10 @@ async function launchWebKit() {
           await driver.actions().keyDown(Key.CONTROL).sendKeys(key).keyUp(Key.CONTROL).perform();
         },
         click: (selector) => driver.findElement(By.css(selector)).click(),
+        clickAt: (x, y) => driver.actions()
+                               .move({x: Math.round(x), y: Math.round(y), origin: Origin.VIEWPORT})
+                               .click()
+                               .perform(),
         setOffline: null,  // WebDriver classic cannot cut the network: the test's server does
         close: () => driver.get("about:blank"),
       };
