@@ -146,6 +146,11 @@ static bool RespondToTerminalEvent(LineEditor *editor, TerminalEvent event)
 // Feeds one key to the editor, or stops for the suspend key.
 static EditorKeyResult EditWithKey(LineEditor *editor, unsigned char key, bool *failed)
 {
+    // A report of the cursor answers for the size the terminal has when it sends it: one that
+    // was resized again after the question was asked is asked again, and that report waited
+    // for, before its resize's signal has come.
+    if (IsEditorAwaitingCursorReport(editor))
+        RedrawIfResized(editor);
     if (!IsSuspendKey(key))
         return EditLineWithKey(editor, key);
     HoldBackSignals(true);

@@ -5,9 +5,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -402,8 +402,7 @@ pid_t ProgramPidInTmux(TmuxScreen *screen)
     for (dirent *entry; processes != nullptr && (entry = readdir(processes)) != nullptr;) {
         if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
             continue;
-        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        std::string text = ReadProcessState(atoi(entry->d_name));
         size_t name = text.find(" (" + command + ") ");
         unsigned long ttyNumber = 0;
         if (name != std::string::npos &&
@@ -583,9 +582,24 @@ TEST(TerminalScreen, WhatTheShellWritesAndReadsNextIsItsOwn)
     }
 }
 
+// Whether the window's terminal has the size the program is told of: tmux may lay out its
+// screen at a new size a while before it tells the program so.
+bool PaneTerminalHasSize(TmuxScreen *screen, int width, int height)
+{
+    int terminal = open(PaneTerminalInTmux(screen).c_str(), O_RDONLY | O_NOCTTY);
+    winsize size{};
+    bool read = terminal >= 0 && ioctl(terminal, TIOCGWINSZ, &size) == 0;
+    if (terminal >= 0)
+        close(terminal);
+    return read && size.ws_col == width && size.ws_row == height;
+}
+
 // Resizes in a row, a change of height and a SIGWINCH that leaves the size as it was among
 // them, under bash: tmux's history and screen hold the shell's lines above the drill, one
-// copy of the banner and the prompt, and the line typed once.
+// copy of the banner and the prompt, and the line typed once. Each resize is told to the
+// program before the next comes, and a key typed after it shows that the program has drawn
+// the screen again: held while the program waits for the cursor's report, it is shown after
+// the redraw.
 TEST(TerminalScreen, ResizesLeaveOneCopyOfTheScreenAndTheShellsLinesAbove)
 {
     TmuxScreen screen;
@@ -598,11 +612,18 @@ TEST(TerminalScreen, ResizesLeaveOneCopyOfTheScreenAndTheShellsLinesAbove)
     ASSERT_TRUE(WaitForEditorInTmux(&screen));
     std::string line = Row0 + Xs60;
     ASSERT_TRUE(TypeInTmux(&screen, line));
+    ASSERT_TRUE(WaitUntil([&] {
+        return EndsWithPromptAndLineOnce(CaptureVisibleTmux(&screen), line, 80);
+    })) << CaptureVisibleTmux(&screen);
     const struct {
         int width, height;
     } sizes[] = {{50, 24}, {50, 24}, {100, 24}, {30, 24}, {30, 12}, {70, 30}, {44, 24}, {80, 24}};
     for (const auto &size : sizes) {
         ASSERT_TRUE(ResizeTmux(&screen, size.width, size.height));
+        ASSERT_TRUE(
+            WaitUntil([&] { return PaneTerminalHasSize(&screen, size.width, size.height); }));
+        line += "y";
+        ASSERT_TRUE(TypeInTmux(&screen, "y"));
         EXPECT_TRUE(WaitUntil([&] {
             return EndsWithPromptAndLineOnce(CaptureVisibleTmux(&screen), line, size.width);
         })) << size.width
@@ -615,6 +636,7 @@ TEST(TerminalScreen, ResizesLeaveOneCopyOfTheScreenAndTheShellsLinesAbove)
     EXPECT_EQ(CountOccurrences(all, "To HIS Glory"), 1u) << all;
     EXPECT_EQ(CountOccurrences(all, "\nshell line above"), 1u) << all;
     EXPECT_EQ(CountOccurrences(all, "God,xxxxx"), 1u) << all;
+    EXPECT_EQ(CountOccurrences(all, "xyyyyyyyy"), 1u) << all;
 }
 
 }  // namespace

@@ -157,9 +157,7 @@ std::string ModesInTmux(const TmuxScreen &screen, const char *when)
     return ReadWholeFile(screen.folder + "/run-drill." + when);
 }
 
-// The line /proc gives of a process's state; "" once it has ended. (A file stream would
-// throw when the process ends while it reads.)
-static std::string ReadProcessState(pid_t process)
+std::string ReadProcessState(pid_t process)
 {
     std::string path = "/proc/" + std::to_string(process) + "/stat";
     char line[1024] = "";

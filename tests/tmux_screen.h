@@ -4,6 +4,7 @@
 
 #include <string>
 #include <vector>
+#include <sys/types.h>
 
 struct TmuxScreen {
     std::string server;  // the socket of this test's tmux server (-S), in folder
@@ -44,6 +45,10 @@ bool WaitForTmux(TmuxScreen *screen, const std::string &text, size_t times = 1);
 
 // The path of the window's terminal (empty at a failure).
 std::string PaneTerminalInTmux(TmuxScreen *screen);
+
+// The line /proc gives of a process's state; "" once it has ended. (A file stream would
+// throw when the process ends while it reads.)
+std::string ReadProcessState(pid_t process);
 
 // Waits until the program reads a line through its line editor (the window's terminal has
 // its echo off then), so that keys typed next reach the editor; false at the deadline.
