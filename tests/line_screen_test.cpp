@@ -193,9 +193,10 @@ TEST(LineScreen, AReportThatFitsNoLayoutIsAskedForAgain)
 {
     SetTerminalResizeKind(TerminalRewraps);
     std::string screens[2], asked[2];
+    const std::string earlier = "Type it.\n";  // the editor keeps it while it edits
     for (int badReports : {0, 3}) {
         Session session;
-        StartSession(&session, "Type it.\n", 20, 12);
+        StartSession(&session, earlier, 20, 12);
         TypeInSession(&session, std::string(45, 'x'));
         RewrapScreenModel(&session.model, 12, 12);
         ResizeLineEditor(&session.editor, 12, 12);
