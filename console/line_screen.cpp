@@ -560,13 +560,6 @@ static void FindRewrappedCursor(LineScreen *screen, size_t *rowsUp, size_t *colu
     *column = pending ? columns - 1 : place % columns;
 }
 
-static void AskForCursorReport(LineScreen *screen)
-{
-    ++screen->reportsAwaited;
-    PutText(screen, "\x1b[6n");
-    SendScreenBytes(screen);
-}
-
 void ResizeLineScreen(LineScreen *screen, size_t columns, size_t rows)
 {
     if (!screen->positionUnknown) {
@@ -581,8 +574,9 @@ void ResizeLineScreen(LineScreen *screen, size_t columns, size_t rows)
     SetScreenSize(screen, columns, rows);
     if (screen->columns < screen->narrowestColumns)
         screen->narrowestColumns = screen->columns;
-    screen->reportsAskedAgain = 0;
-    AskForCursorReport(screen);
+    ++screen->reportsAwaited;
+    PutText(screen, "\x1b[6n");
+    SendScreenBytes(screen);
 }
 
 // Moves up from the cursor's row by rowsUp rows, as far as the screen's top, which is at
@@ -644,9 +638,6 @@ static size_t RowsUpOfKind(const size_t rowsUp[2], ResizeKind kind)
     return kind == TerminalRewraps ? rowsUp[0] : rowsUp[1];
 }
 
-// How often a report that fits no layout is asked for again before it is taken as it is.
-constexpr size_t MostReportsAskedAgain = 3;
-
 void TakeCursorReport(LineScreen *screen, size_t row, size_t column)
 {
     if (screen->reportsAwaited > 0)
@@ -656,15 +647,6 @@ void TakeCursorReport(LineScreen *screen, size_t row, size_t column)
     size_t rowsUp[2], columns[2];
     FindCursorBothWays(screen, rowsUp, columns);
     bool rewrapped = column == columns[0] + 1, cut = column == columns[1] + 1;
-    // A terminal that is still laying out its screen anew (tmux, under load) may report a
-    // place that fits neither layout, nor its new height: asked again, it has settled.
-    if ((!rewrapped && !cut) || row > screen->rows) {
-        if (screen->reportsAskedAgain < MostReportsAskedAgain) {
-            ++screen->reportsAskedAgain;
-            AskForCursorReport(screen);
-            return;
-        }
-    }
     if (rewrapped != cut)
         LearnedResizeKind = rewrapped ? TerminalRewraps : TerminalCutsRows;
     ResizeKind kind = LearnedResizeKind;

@@ -46,7 +46,6 @@ struct LineScreen {
     size_t knownPlace;          // the place after the line's first knownIndex bytes
     bool positionUnknown;       // resized: the layout waits for the cursor's report
     size_t reportsAwaited;      // cursor reports asked for and not yet come
-    size_t reportsAskedAgain;   // since the resize, for reports that fit no layout
     size_t narrowestColumns;    // the narrowest width since the terminal was last drawn on
     size_t cutRowsUp;           // as drawn: rows up from the cursor to the prompt's first,
     size_t cutColumn;           // and the cursor's column, which a terminal that cuts keeps

@@ -186,37 +186,4 @@ TEST(LineScreen, TheCursorMovesToTheInputEndFromAnyRowOfIt)
     }
 }
 
-// A terminal still laying out its screen at the new size (tmux, under load) may report a
-// place that fits neither a rewrapped nor a cut screen: the editor asks again and draws only
-// from a report that fits, so the screen ends as if the first report had been right.
-TEST(LineScreen, AReportThatFitsNoLayoutIsAskedForAgain)
-{
-    SetTerminalResizeKind(TerminalRewraps);
-    std::string screens[2], asked[2];
-    const std::string earlier = "Type it.\n";  // the editor keeps it while it edits
-    for (int badReports : {0, 3}) {
-        Session session;
-        StartSession(&session, earlier, 20, 12);
-        TypeInSession(&session, std::string(45, 'x'));
-        RewrapScreenModel(&session.model, 12, 12);
-        ResizeLineEditor(&session.editor, 12, 12);
-        Sent.clear();
-        for (int bad = 0; bad < badReports; ++bad) {
-            for (char key :
-                 std::string("\x1b[2;4R"))  // column 3: neither 9 (rewrapped) nor 5 (cut)
-                EditLineWithKey(&session.editor, static_cast<unsigned char>(key));
-            SendLineEditorScreen(&session.editor);
-            asked[1] += Sent;
-            TypeInSession(&session, "");
-        }
-        TypeInSession(&session, "\x1b[" + std::to_string(session.model.row + 1) + ";" +
-                                    std::to_string(session.model.column + 1) + "RQ");
-        screens[badReports > 0] = ScreenModelText(session.model);
-    }
-    SetTerminalResizeKind(ResizeKindUnknown);
-    EXPECT_EQ(screens[1], screens[0]);
-    EXPECT_NE(screens[0].find(std::string(9, 'x') + "Q\n"), std::string::npos) << screens[0];
-    EXPECT_EQ(asked[1], "\x1b[6n\x1b[6n\x1b[6n") << "each report that fits nothing is asked again";
-}
-
 }  // namespace
