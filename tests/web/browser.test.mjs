@@ -171,23 +171,27 @@ test(`${engine}: lines typed into the page give the native program's dialogue`, 
   }
 });
 
+// Copies text from a text area of the test's with Ctrl-C and pastes it into the input with
+// Ctrl-V: the clipboard's own way in.
+async function pasteThroughClipboard(page, text) {
+  await callInPage(page, (copied) => {
+    const area = document.createElement("textarea");
+    area.id = "copied";
+    area.value = copied;
+    document.body.append(area);
+    area.select();
+    return true;
+  }, text);
+  await page.pressWithControl("#copied", "c");
+  await callInPage(page, () => document.getElementById("copied").remove() ?? true);
+  await page.pressWithControl("#line", "v");
+}
+
 test(`${engine}: lines pasted at once are read one a prompt, each echoed above its verdict`,
      async () => {
   const page = await openPage();
   const pasted = [answers[0], answers[1], "wrong"];
-  // Copied from a text area of the test's with Ctrl-C, pasted with Ctrl-V: the clipboard's
-  // own way in.
-  await callInPage(page, (text) => {
-    const area = document.createElement("textarea");
-    area.id = "copied";
-    area.value = text;
-    document.body.append(area);
-    area.select();
-    return true;
-  }, pasted.join("\n") + "\nqu");
-  await page.pressWithControl("#copied", "c");
-  await callInPage(page, () => document.getElementById("copied").remove() ?? true);
-  await page.pressWithControl("#line", "v");
+  await pasteThroughClipboard(page, pasted.join("\n") + "\nqu");
   // the last piece stays to be edited
   assert.equal(await callInPage(page, () => document.getElementById("line").value), "qu");
   await page.type("#line", "it");
@@ -1290,17 +1294,7 @@ test(`${engine}: lines pasted at once are heard one by one, and nothing is left 
   });
   assert.equal(await described(), prompt(firstPrompt));
   const pasted = ["--^", answers[0], "and is"];
-  await callInPage(page, (text) => {
-    const area = document.createElement("textarea");
-    area.id = "copied";
-    area.value = text;
-    document.body.append(area);
-    area.select();
-    return true;
-  }, pasted.join("\n") + "\n");
-  await page.pressWithControl("#copied", "c");
-  await callInPage(page, () => document.getElementById("copied").remove() ?? true);
-  await page.pressWithControl("#line", "v");
+  await pasteThroughClipboard(page, pasted.join("\n") + "\n");
   await waitForTranscript(page, expectedTranscript(pasted, false));
   const outputs = [];
   for (let count = 1; count <= pasted.length; ++count) {
