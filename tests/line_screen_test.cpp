@@ -1,6 +1,6 @@
 // Unit tests of the line's screen: what it draws for what is typed (on a screen model),
 // the record of a line as drawn, what later redraws draw from that record, and moving the
-// cursor below the input.
+// cursor to the input's end.
 #include <gtest/gtest.h>
 
 #include <string>
