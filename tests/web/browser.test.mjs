@@ -279,9 +279,10 @@ test(`${engine}: a program that cannot be loaded is told, and the input is off`,
       const page = await browser.newPage();
       opened.push(page);
       await page.goto(served.base);
+      // The page first says it could not load, then why, once the server has been asked.
       const state = await waitInPage(page, "the failure's message", () => {
         const status = document.getElementById("status").textContent;
-        return /could not be loaded/.test(status) &&
+        return /could not be loaded:/.test(status) &&
                {status, disabled: document.getElementById("line").disabled &&
                                   document.getElementById("send").disabled &&
                                   document.getElementById("end").disabled};
