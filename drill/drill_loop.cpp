@@ -17,6 +17,7 @@ struct DrillSession {
     DrillCursor cursor;
     char answer[LineBufferSize];
     char folded[LineBufferSize];
+    size_t lineReach;  // bytes of the buffers that the last line wrote; the rest are zero
 };
 
 // Why no more input came: the one place that tells which stream failed, if either did.
@@ -28,6 +29,15 @@ static DrillOutcome ExplainMissingInput(const DrillSession *session)
     if (session->input->error != 0)
         return DrillInputFailed;
     return DrillEndedAtEndOfInput;
+}
+
+// Fills both line buffers with zero bytes. Nothing writes to them beyond the line read and
+// its terminator (trimming and folding stay within it), so only that much needs clearing.
+static void ClearLineBuffers(DrillSession *session)
+{
+    memset(session->answer, 0, session->lineReach);
+    memset(session->folded, 0, session->lineReach);
+    session->lineReach = 0;
 }
 
 static void WritePrompt(DrillSession *session)
@@ -64,8 +74,7 @@ static void JudgeAnswer(DrillSession *session)
 // Each step returns true while the drill goes on, and otherwise sets how it ended.
 static bool RunOnePrompt(DrillSession *session, DrillOutcome *ending)
 {
-    memset(session->answer, 0, sizeof session->answer);
-    memset(session->folded, 0, sizeof session->folded);
+    ClearLineBuffers(session);
     WritePrompt(session);
     if (session->output->error != 0) {
         *ending = DrillOutputFailed;  // nobody sees the drill any more
@@ -75,6 +84,7 @@ static bool RunOnePrompt(DrillSession *session, DrillOutcome *ending)
         *ending = ExplainMissingInput(session);
         return false;
     }
+    session->lineReach = strlen(session->answer) + 1;
     TrimWhitespace(session->answer);
     switch (
         CheckForDrillCommand(session->answer, session->folded, &session->cursor, session->output)) {

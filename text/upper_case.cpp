@@ -4,6 +4,6 @@
 void ConvertToUpperCase(char *text)
 {
     for (; *text != '\0'; ++text)
-        if (*text >= 'a' && *text <= 'z')
+        if (static_cast<unsigned char>(*text - 'a') <= 'z' - 'a')
             *text = static_cast<char>(*text - 'a' + 'A');
 }

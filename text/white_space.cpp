@@ -3,11 +3,6 @@
 
 #include "text/text_utils.h"
 
-bool IsWhiteSpace(char character)
-{
-    return character == ' ' || (character >= '\t' && character <= '\r');
-}
-
 void TrimLeadingWhitespace(char *text)
 {
     size_t first = 0;
