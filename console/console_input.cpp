@@ -28,9 +28,8 @@ LineReadResult ReadConsoleLine(InputStream *input, char *buffer, size_t size)
     DiscardConsoleTypeAhead(input);
     const size_t room = size - 1;
     size_t kept = 0;
-    bool ended = false;
     LineReadResult result = LineRead;
-    while (!ended && kept < room) {
+    for (;;) {
         if (input->next == input->end && !FetchMoreInput(input)) {
             result = input->error != 0 ? LineReadFailed : kept == 0 ? LineAtEndOfInput : LineRead;
             break;
@@ -42,8 +41,13 @@ LineReadResult ReadConsoleLine(InputStream *input, char *buffer, size_t size)
         size_t length = MeasureRunOfLine(run, available);
         memcpy(buffer + kept, run, length);
         kept += length;
-        ended = length < available;                // a newline or a zero byte ends it
-        input->next += ended ? length + 1 : length;  // and is taken, not kept
+        if (length < available) {  // a newline or a zero byte ends the line, and is taken
+            input->next += length + 1;
+            break;
+        }
+        input->next += length;
+        if (kept == room)
+            break;
     }
     buffer[kept] = '\0';
     // A line that fills the buffer up to its last place but one ends there; at a terminal,

@@ -14,7 +14,7 @@ void SetUpOutputStream(OutputStream *output, int fileDescriptor, bool isTerminal
     output->fileDescriptor = fileDescriptor;
     output->isUnbuffered = isTerminal;
     output->buffer = buffer;
-    output->capacity = capacity;
+    output->capacity = isTerminal ? 0 : capacity;
     output->keepsShown = keepsShown;
 }
 
@@ -66,6 +66,8 @@ int WriteAllToFile(int fileDescriptor, const char *bytes, size_t count)
 static bool SendBytes(OutputStream *output, const char *bytes, size_t count)
 {
     output->error = WriteAllToFile(output->fileDescriptor, bytes, count);
+    if (output->error != 0)
+        output->capacity = output->used;  // later bytes are lost with the first failure
     return output->error == 0;
 }
 

@@ -13,7 +13,7 @@ struct OutputStream {
     int fileDescriptor;
     bool isUnbuffered;  // true at a terminal: every write goes out at once
     char *buffer;       // pending bytes, unused when unbuffered
-    size_t capacity;
+    size_t capacity;    // 0 when unbuffered, and no more room than used after a failure
     size_t used;
     int error;        // errno of the first failed write, else 0
     bool keepsShown;  // at a terminal whose lines are edited: what it shows is kept
@@ -79,13 +79,13 @@ inline int ReadNextCharacter(InputStream *input)
 // failure's errno.
 int WriteAllToFile(int fileDescriptor, const char *bytes, size_t count);
 
-// What WriteBytes does with bytes that do not go into the buffer: at a terminal, when
-// they do not fit, or after a failure.
+// What WriteBytes does with bytes that find no room in the buffer: at a terminal, where
+// there is none, when they do not fit, or after a failure, which closes the buffer.
 void WriteBytesPastBuffer(OutputStream *output, const char *bytes, size_t count);
 
 inline void WriteBytes(OutputStream *output, const char *bytes, size_t count)
 {
-    if (output->isUnbuffered || output->error != 0 || count > output->capacity - output->used) {
+    if (count > output->capacity - output->used) {
         WriteBytesPastBuffer(output, bytes, count);
         return;
     }

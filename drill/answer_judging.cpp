@@ -3,15 +3,11 @@
 
 #include "drill/drill.h"
 
-bool IsAnswerCorrect(const char *text, const char *answer)
-{
-    return strcmp(text, answer) == 0;
-}
-
 void BuildMismatchMarker(const char *text, const char *answer, char *marker, size_t size)
 {
     size_t matching = 0;
     while (matching + 3 < size && text[matching] != '\0' && text[matching] == answer[matching])
-        marker[matching++] = '-';
+        ++matching;
+    memset(marker, '-', matching);
     memcpy(marker + matching, "^\n", 3);
 }

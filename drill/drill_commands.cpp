@@ -72,11 +72,10 @@ static bool CouldBeACommand(const char *answer)
     return answer[5] == '\0' || IsWhiteSpace(answer[4]);
 }
 
-CommandOutcome CheckForDrillCommand(const char *answer, char *folded, DrillCursor *cursor,
-                                    OutputStream *output)
+// Kept apart from the check, so that an answer that cannot be a command costs little.
+[[gnu::noinline]] static CommandOutcome CarryOutCommand(const char *answer, char *folded,
+                                                        DrillCursor *cursor, OutputStream *output)
 {
-    if (!CouldBeACommand(answer))
-        return NotACommand;
     memcpy(folded, answer, strlen(answer) + 1);
     ConvertToUpperCase(folded);
     char *gotoArgument = nullptr;
@@ -96,4 +95,12 @@ CommandOutcome CheckForDrillCommand(const char *answer, char *folded, DrillCurso
         break;
     }
     return NotACommand;
+}
+
+CommandOutcome CheckForDrillCommand(const char *answer, char *folded, DrillCursor *cursor,
+                                    OutputStream *output)
+{
+    if (!CouldBeACommand(answer))
+        return NotACommand;
+    return CarryOutCommand(answer, folded, cursor, output);
 }

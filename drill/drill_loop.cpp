@@ -18,6 +18,9 @@ struct DrillSession {
     char answer[LineBufferSize];
     char folded[LineBufferSize];
     size_t lineReach;  // bytes of the buffers that the last line wrote; the rest are zero
+    // The lengths of each row's label and description, measured once for the prompts.
+    size_t labelLengths[SegmentCount];
+    size_t descriptionLengths[SegmentCount];
 };
 
 // Why no more input came: the one place that tells which stream failed, if either did.
@@ -36,17 +39,21 @@ static DrillOutcome ExplainMissingInput(const DrillSession *session)
 static void ClearLineBuffers(DrillSession *session)
 {
     memset(session->answer, 0, session->lineReach);
-    memset(session->folded, 0, session->lineReach);
+    // The command check writes the folded buffer only for a line that could be a command,
+    // and never leaves its first byte zero when it writes more than that.
+    if (session->folded[0] != '\0')
+        memset(session->folded, 0, session->lineReach);
     session->lineReach = 0;
 }
 
 static void WritePrompt(DrillSession *session)
 {
     OutputStream *output = session->output;
+    DrillCursor row = session->cursor;
     WriteText(output, "Type ");
-    WriteText(output, SegmentLabels[session->cursor]);
+    WriteBytes(output, SegmentLabels[row], session->labelLengths[row]);
     WriteText(output, " ");
-    WriteText(output, SegmentDescriptions[session->cursor]);
+    WriteBytes(output, SegmentDescriptions[row], session->descriptionLengths[row]);
     WriteText(output, ".\n");
 }
 
@@ -131,6 +138,10 @@ DrillOutcome RunDrill(InputStream *input, OutputStream *output)
     DrillSession session{};
     session.input = input;
     session.output = output;
+    for (DrillCursor row = 0; row < SegmentCount; ++row) {
+        session.labelLengths[row] = strlen(SegmentLabels[row]);
+        session.descriptionLengths[row] = strlen(SegmentDescriptions[row]);
+    }
     PrintTitleBanner(output, DrillTitle, DrillVersion, DrillYear);
     WriteText(output, "All scripture must be typed in its proper cases!\n\n");
     ShowHelpHint(output);
