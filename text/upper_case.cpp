@@ -12,7 +12,7 @@ static uint64_t ConvertEightToUpperCase(uint64_t bytes)
     const uint64_t ones = 0x0101010101010101U;
     const uint64_t topBits = 0x80 * ones;
     uint64_t lowSeven = bytes & (0x7f * ones);
-    uint64_t fromA = lowSeven + (0x80 - 'a') * ones;       // top bit set from 'a' up
+    uint64_t fromA = lowSeven + (0x80 - 'a') * ones;      // top bit set from 'a' up
     uint64_t pastZ = lowSeven + (0x80 - 'z' - 1) * ones;  // top bit set past 'z'
     uint64_t lowerCase = fromA & ~pastZ & ~bytes & topBits;
     return bytes ^ (lowerCase >> 2);  // the top bit moved to 0x20, which tells a from A
