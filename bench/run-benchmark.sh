@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the release program, drives it through a long piped session and reports its
-# cost: wall time and peak memory, read and write calls, and instructions, each where the
-# tool that measures it is installed. Peak memory varies from run to run, so it is also
+# cost: wall time and peak memory, read and write calls, and instructions (in all and for
+# each answer line), each where the tool that measures it is installed. Peak memory varies from run to run, so it is also
 # given over several runs, for this program and for one built without the hardening flags.
 # Usage: run-benchmark.sh [passes] [runs of the memory measure]   (4000 and 25 by default)
 set -eu
@@ -19,10 +19,11 @@ build/release/benchmark_session "$passes" > "$work/session"
 [ -s "$work/session" ] || { echo "no session was written" >&2; exit 1; }
 
 lines=$(wc -l < "$work/session")
+answers=$((lines - 1))  # every line answers a prompt but the last, the reply "n"
 bytes_in=$(wc -c < "$work/session")
 "$program" < "$work/session" > "$work/output"
 bytes_out=$(wc -c < "$work/output")
-echo "session: $passes passes, $lines lines, $bytes_in bytes in, $bytes_out bytes out"
+echo "session: $passes passes, $lines lines ($answers answers), $bytes_in bytes in, $bytes_out bytes out"
 
 if [ -x /usr/bin/time ]; then
   /usr/bin/time -v "$program" < "$work/session" > /dev/null 2> "$work/time"
@@ -46,14 +47,16 @@ if [ -x /usr/bin/time ] && [ "$memory_runs" -gt 0 ]; then
 fi
 if command -v strace > /dev/null; then
   strace -c -e trace=read,write -o "$work/strace" "$program" < "$work/session" > /dev/null
-  awk '$NF == "read" || $NF == "write" { calls[$NF] = $(NF - 1) + 0 }
-       END { printf "system calls: %d read, %d write, %d in all\n",
-             calls["read"], calls["write"], calls["read"] + calls["write"] }' "$work/strace"
+  awk -v answers="$answers" '$NF == "read" || $NF == "write" { calls[$NF] = $(NF - 1) + 0 }
+       END { all = calls["read"] + calls["write"]
+             printf "system calls: %d read, %d write, %d in all (%.4f an answer)\n",
+             calls["read"], calls["write"], all, all / answers }' "$work/strace"
 fi
 if command -v valgrind > /dev/null; then
   valgrind --tool=callgrind --callgrind-out-file="$work/callgrind" "$program" \
     < "$work/session" > /dev/null 2> "$work/valgrind"
-  sed -n 's/^==[0-9]*== Collected : \(.*\)/instructions: \1/p' "$work/valgrind"
+  sed -n 's/^==[0-9]*== Collected : \(.*\)/\1/p' "$work/valgrind" |
+    awk -v answers="$answers" '{ printf "instructions: %d (%.0f an answer)\n", $1, $1 / answers }'
 fi
 if command -v ldd > /dev/null; then
   echo "libraries: $(ldd "$program" | awk '$1 !~ /vdso|ld-linux/ { print $1 }' | tr '\n' ' ')"

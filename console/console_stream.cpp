@@ -14,7 +14,7 @@ void SetUpOutputStream(OutputStream *output, int fileDescriptor, bool isTerminal
     output->fileDescriptor = fileDescriptor;
     output->isUnbuffered = isTerminal;
     output->buffer = buffer;
-    output->capacity = capacity;
+    output->capacity = isTerminal ? 0 : capacity;
     output->keepsShown = keepsShown;
 }
 
@@ -35,24 +35,20 @@ long ReadPlainly(InputStream *input, char *buffer, size_t size)
     return ReadFromFile(input->fileDescriptor, buffer, size);
 }
 
-int FetchNextCharacter(InputStream *input)
+bool FetchMoreInput(InputStream *input)
 {
     if (input->atEnd || input->error != 0)
-        return EndOfInput;
+        return false;
     if (input->shownBefore != nullptr && !FlushOutput(input->shownBefore))
-        return EndOfInput;
+        return false;
     long count = input->read(input, input->buffer, input->capacity);
-    if (count <= 0) {
-        if (count == 0)
-            input->atEnd = true;
-        else
-            input->error = errno != 0 ? errno : EIO;
-        input->next = input->end = 0;
-        return EndOfInput;
-    }
-    input->next = 1;
-    input->end = static_cast<size_t>(count);
-    return static_cast<unsigned char>(input->buffer[0]);
+    input->next = 0;
+    input->end = count > 0 ? static_cast<size_t>(count) : 0;
+    if (count == 0)
+        input->atEnd = true;
+    else if (count < 0)
+        input->error = errno != 0 ? errno : EIO;
+    return count > 0;
 }
 
 int WriteAllToFile(int fileDescriptor, const char *bytes, size_t count)
@@ -70,6 +66,8 @@ int WriteAllToFile(int fileDescriptor, const char *bytes, size_t count)
 static bool SendBytes(OutputStream *output, const char *bytes, size_t count)
 {
     output->error = WriteAllToFile(output->fileDescriptor, bytes, count);
+    if (output->error != 0)
+        output->capacity = output->used;  // later bytes are lost with the first failure
     return output->error == 0;
 }
 
@@ -82,31 +80,19 @@ bool FlushOutput(OutputStream *output)
     return output->error == 0;
 }
 
-// At a terminal, or for a piece larger than the buffer; kept out of the path that fills
-// the buffer, which a long piped session takes for every piece.
-[[gnu::noinline]] static void WriteAtOnce(OutputStream *output, const char *bytes, size_t count)
-{
-    if (FlushOutput(output) && SendBytes(output, bytes, count) && output->keepsShown)
-        RecordShownText(bytes, count);
-}
-
-void WriteBytes(OutputStream *output, const char *bytes, size_t count)
+void WriteBytesPastBuffer(OutputStream *output, const char *bytes, size_t count)
 {
     if (output->error != 0)
         return;  // the first failure is the one reported; later bytes are lost with it
     if (output->isUnbuffered || count > output->capacity) {
-        WriteAtOnce(output, bytes, count);
+        if (FlushOutput(output) && SendBytes(output, bytes, count) && output->keepsShown)
+            RecordShownText(bytes, count);
         return;
     }
-    if (count > output->capacity - output->used && !FlushOutput(output))
-        return;
-    memcpy(output->buffer + output->used, bytes, count);
-    output->used += count;
-}
-
-void WriteText(OutputStream *output, const char *text)
-{
-    WriteBytes(output, text, strlen(text));
+    if (FlushOutput(output)) {
+        memcpy(output->buffer, bytes, count);
+        output->used = count;
+    }
 }
 
 static char ShownText[4096];

@@ -1,8 +1,9 @@
-// Buffered console streams over file descriptors: one shared input stream read a byte at
-// a time, and an output stream written at once or in large blocks.
+// Buffered console streams over file descriptors: one shared input stream read a byte or
+// a run of bytes at a time, and an output stream written at once or in large blocks.
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 // Two rules keep the dialogue visible, and both are needed:
 // - at a terminal the output stream is unbuffered, so every piece shows as it is written;
@@ -12,7 +13,7 @@ struct OutputStream {
     int fileDescriptor;
     bool isUnbuffered;  // true at a terminal: every write goes out at once
     char *buffer;       // pending bytes, unused when unbuffered
-    size_t capacity;
+    size_t capacity;    // 0 when unbuffered, and no more room than used after a failure
     size_t used;
     int error;        // errno of the first failed write, else 0
     bool keepsShown;  // at a terminal whose lines are edited: what it shows is kept
@@ -61,24 +62,42 @@ void SetUpOutputStream(OutputStream *output, int fileDescriptor, bool isTerminal
 void SetUpInputStream(InputStream *input, int fileDescriptor, bool isTerminal, char *buffer,
                       size_t capacity, OutputStream *shownBefore, InputReader read);
 
-// Returns the next byte (0 to 255), or EndOfInput at the end of input, after a failed read,
-// or when the output that must be seen first could not be written: nobody sees the drill
-// then, so its input is over. Only a failed read sets the input's error.
-int FetchNextCharacter(InputStream *input);
+// Fills the input's empty buffer with one read; returns false at the end of input, after a
+// failed read, or when the output that must be seen first could not be written: nobody sees
+// the drill then, so its input is over. Only a failed read sets the input's error.
+bool FetchMoreInput(InputStream *input);
 
+// Returns the next byte (0 to 255), or EndOfInput when FetchMoreInput finds no more.
 inline int ReadNextCharacter(InputStream *input)
 {
-    if (input->next < input->end)
-        return static_cast<unsigned char>(input->buffer[input->next++]);
-    return FetchNextCharacter(input);
+    if (input->next == input->end && !FetchMoreInput(input))
+        return EndOfInput;
+    return static_cast<unsigned char>(input->buffer[input->next++]);
 }
 
 // Hands bytes to the file, all of them or until the first failure; returns 0, or the
 // failure's errno.
 int WriteAllToFile(int fileDescriptor, const char *bytes, size_t count);
 
-void WriteBytes(OutputStream *output, const char *bytes, size_t count);
-void WriteText(OutputStream *output, const char *text);
+// What WriteBytes does with bytes that find no room in the buffer: at a terminal, where
+// there is none, when they do not fit, or after a failure, which closes the buffer.
+void WriteBytesPastBuffer(OutputStream *output, const char *bytes, size_t count);
+
+inline void WriteBytes(OutputStream *output, const char *bytes, size_t count)
+{
+    if (count > output->capacity - output->used) {
+        WriteBytesPastBuffer(output, bytes, count);
+        return;
+    }
+    memcpy(output->buffer + output->used, bytes, count);
+    output->used += count;
+}
+
+// Inline, so that the length of a literal is known where it is written.
+inline void WriteText(OutputStream *output, const char *text)
+{
+    WriteBytes(output, text, strlen(text));
+}
 
 // Writes out what is pending; returns false if this or an earlier write failed. A failed
 // flush leaves the pending bytes where they are.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 #include "drill/verse_table.h"
 
@@ -29,7 +30,10 @@ DrillOutcome RunDrill(InputStream *input, OutputStream *output);
 
 /* Judging answers ------------------------------------------------------------------ */
 
-bool IsAnswerCorrect(const char *text, const char *answer);
+inline bool IsAnswerCorrect(const char *text, const char *answer)
+{
+    return strcmp(text, answer) == 0;
+}
 
 // Fills marker with a hyphen for each leading character that text and answer share,
 // then "^\n"; size must be at least the shorter string's length plus 3.
@@ -56,7 +60,8 @@ enum CommandOutcome {
 };
 
 // Recognises and carries out a command in the trimmed answer; folded must hold
-// LineBufferSize zero bytes, and receives the upper-cased copy.
+// LineBufferSize zero bytes, and receives the upper-cased copy of an answer that could be
+// a command (it is left as it is for one that cannot).
 CommandOutcome CheckForDrillCommand(const char *answer, char *folded, DrillCursor *cursor,
                                     OutputStream *output);
 

@@ -30,14 +30,15 @@ void ShowHelp(OutputStream *output)
 
 DrillCommand RecogniseDrillCommand(char *folded, char **gotoArgument)
 {
-    if (strcmp(folded, "QUIT") == 0)
+    size_t length = strlen(folded);
+    if (length == 4 && memcmp(folded, "QUIT", 4) == 0)
         return QuitCommand;
-    if (strcmp(folded, "HELP") == 0 || strcmp(folded, "?") == 0)
+    if ((length == 4 && memcmp(folded, "HELP", 4) == 0) || (length == 1 && folded[0] == '?'))
         return HelpCommand;
-    if (strcmp(folded, "AGAIN") == 0)
+    if (length == 5 && memcmp(folded, "AGAIN", 5) == 0)
         return AgainCommand;
     // GOTO, white space, then at least one more character (the line is trimmed).
-    if (strncmp(folded, "GOTO", 4) == 0 && IsWhiteSpace(folded[4]) && folded[5] != '\0') {
+    if (length >= 6 && memcmp(folded, "GOTO", 4) == 0 && IsWhiteSpace(folded[4])) {
         *gotoArgument = folded + 5;
         TrimWhitespace(*gotoArgument);
         return GotoCommand;
@@ -60,8 +61,20 @@ static void MoveToFirstRowOfVerse(const char *label, DrillCursor *cursor, Output
     WriteText(output, ".\n\n");
 }
 
-CommandOutcome CheckForDrillCommand(const char *answer, char *folded, DrillCursor *cursor,
-                                    OutputStream *output)
+// Every command but GOTO is a word of at most five characters, and GOTO is followed by
+// white space: a longer line whose fifth character is not white space is no command, and
+// need not be folded.
+static bool CouldBeACommand(const char *answer)
+{
+    for (size_t position = 0; position < 5; ++position)
+        if (answer[position] == '\0')
+            return true;
+    return answer[5] == '\0' || IsWhiteSpace(answer[4]);
+}
+
+// Kept apart from the check, so that an answer that cannot be a command costs little.
+[[gnu::noinline]] static CommandOutcome CarryOutCommand(const char *answer, char *folded,
+                                                        DrillCursor *cursor, OutputStream *output)
 {
     memcpy(folded, answer, strlen(answer) + 1);
     ConvertToUpperCase(folded);
@@ -82,4 +95,12 @@ CommandOutcome CheckForDrillCommand(const char *answer, char *folded, DrillCurso
         break;
     }
     return NotACommand;
+}
+
+CommandOutcome CheckForDrillCommand(const char *answer, char *folded, DrillCursor *cursor,
+                                    OutputStream *output)
+{
+    if (!CouldBeACommand(answer))
+        return NotACommand;
+    return CarryOutCommand(answer, folded, cursor, output);
 }

@@ -72,18 +72,24 @@ TEST(DrillDialogue, EndsAtEndOfInputOrByTheUser)
 
 TEST(DrillDialogue, StopsAtTheFirstFailedWriteInsteadOfDrillingOnUnseen)
 {
-    // Endless wrong answers into an output with room for 1000 bytes.
+    // Endless wrong answers into an output with room for 1000 bytes, and for each size
+    // up to a verdict and a prompt more, so that the write that fails is each piece in turn.
     std::string typed;
     for (int i = 0; i < 20000; ++i)
         typed += "wrong\n";
-    InProcessRun run = RunDrillInProcess(typed, 1000);
-    EXPECT_EQ(run.outcome, DrillOutputFailed);
-    // What fitted is kept whole: the dialogue up to the piece that did not fit.
     std::string dialogue = RunDrillInProcess(typed.substr(0, 60)).output;
-    EXPECT_LE(run.output.size(), 1000u);
-    EXPECT_GT(run.output.size(), 1000u - Wrong(0, 0).size());
-    EXPECT_EQ(dialogue.compare(0, run.output.size(), run.output), 0) << ShowInvisible(run.output);
-    EXPECT_LT(run.inputTaken, 100 * 6u);
+    const size_t least = 1000;
+    for (size_t room = least; room < least + Wrong(0, 0).size() + Prompt(0).size(); ++room) {
+        InProcessRun run = RunDrillInProcess(typed, room);
+        EXPECT_EQ(run.outcome, DrillOutputFailed) << room;
+        // What fitted is kept whole: the dialogue up to the piece that did not fit, and
+        // nothing written after it.
+        EXPECT_LE(run.output.size(), room);
+        EXPECT_GT(run.output.size(), room - Wrong(0, 0).size());
+        EXPECT_EQ(dialogue.compare(0, run.output.size(), run.output), 0)
+            << room << ": " << ShowInvisible(run.output);
+        EXPECT_LT(run.inputTaken, 100 * 6u);
+    }
 }
 
 TEST(DrillDialogue, EndOfInputAtAnyByteEndsCleanlyWithTheStartOfTheWholeDialogue)

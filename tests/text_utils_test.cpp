@@ -83,6 +83,25 @@ TEST(UpperCasing, ChangesOnlyTheLettersAToZ)
     }
 }
 
+// Every byte value, at every place of a string long enough to be taken eight bytes at a
+// time, among neighbours that lie just outside and just inside a to z.
+TEST(UpperCasing, JudgesEachByteAloneWhereverItStands)
+{
+    const std::string neighbours = "`az{@AZ[\x80\xe1\xfa\xff";
+    for (int value = 1; value < 256; ++value)
+        for (size_t place = 0; place < 19; ++place) {
+            std::string text;
+            for (size_t i = 0; i < 19; ++i)
+                text += i == place ? static_cast<char>(value) : neighbours[i % neighbours.size()];
+            std::string expected = text;
+            for (char &byte : expected)
+                if (byte >= 'a' && byte <= 'z')
+                    byte = static_cast<char>(byte - 'a' + 'A');
+            ConvertToUpperCase(text.data());
+            ASSERT_EQ(text, expected) << "byte " << value << " at " << place;
+        }
+}
+
 // Reads lines until end of input; each element is a line as the buffer held it.
 std::vector<std::string> ReadAllLines(InputStream *stream, size_t size)
 {
@@ -146,6 +165,26 @@ TEST(ReadConsoleLine, FromAPipeKeepsAtMostSizeLessOneAndLeavesTheRestForTheNextL
 {
     for (const LineCase &c : PipedLineCases)
         EXPECT_EQ(ReadAllLinesFromMemory(c.input, c.size), c.lines) << c.what;
+}
+
+// The same lines through a pipe and a stream buffer of a few bytes, so that lines, the
+// newline after a cut and a zero byte each arrive in several fetches or at a fetch's edge.
+TEST(ReadConsoleLine, FromAPipeReadsTheSameLinesWhateverTheFetchesHold)
+{
+    for (const LineCase &c : PipedLineCases)
+        for (size_t fetch : {1, 2, 3, 7}) {
+            int pipeEnds[2];
+            ASSERT_EQ(pipe(pipeEnds), 0);
+            ASSERT_EQ(write(pipeEnds[1], c.input.data(), c.input.size()),
+                      static_cast<ssize_t>(c.input.size()));
+            close(pipeEnds[1]);
+            std::vector<char> storage(fetch);
+            InputStream stream;
+            SetUpInputStream(&stream, pipeEnds[0], false, storage.data(), fetch, nullptr,
+                             ReadPlainly);
+            EXPECT_EQ(ReadAllLines(&stream, c.size), c.lines) << c.what << ", fetches of " << fetch;
+            close(pipeEnds[0]);
+        }
 }
 
 const LineCase TerminalLineCases[] = {

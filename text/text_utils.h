@@ -5,7 +5,10 @@
 
 /* Text: white space is the six ASCII white-space characters; case is a to z alone ---- */
 
-bool IsWhiteSpace(char character);
+inline bool IsWhiteSpace(char character)
+{
+    return character == ' ' || (character >= '\t' && character <= '\r');
+}
 void TrimLeadingWhitespace(char *text);
 void TrimTrailingWhitespace(char *text);
 void TrimWhitespace(char *text);

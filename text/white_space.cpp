@@ -3,11 +3,6 @@
 
 #include "text/text_utils.h"
 
-bool IsWhiteSpace(char character)
-{
-    return character == ' ' || (character >= '\t' && character <= '\r');
-}
-
 void TrimLeadingWhitespace(char *text)
 {
     size_t first = 0;
@@ -25,8 +20,16 @@ void TrimTrailingWhitespace(char *text)
     text[length] = '\0';
 }
 
+// Both ends in one pass, with the same result as the leading trim and then the trailing.
 void TrimWhitespace(char *text)
 {
-    TrimLeadingWhitespace(text);
-    TrimTrailingWhitespace(text);
+    size_t first = 0;
+    while (IsWhiteSpace(text[first]))
+        ++first;
+    size_t end = first + strlen(text + first);
+    while (end > first && IsWhiteSpace(text[end - 1]))
+        --end;
+    if (first > 0)
+        memmove(text, text + first, end - first);
+    text[end - first] = '\0';
 }
