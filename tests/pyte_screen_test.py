@@ -10,6 +10,7 @@ import ctypes
 import fcntl
 import os
 import pty
+import re
 import select
 import signal
 import struct
@@ -19,11 +20,44 @@ import time
 
 import pyte
 
+
+def read_expected_dialogue():
+    """The dialogue the tests expect, from expected_dialogue.txt beside this file (its format
+    is told there): the entries by name, and the rows as (label, description, text)."""
+    entries, rows = {}, []
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "expected_dialogue.txt")
+    with open(path, encoding="utf-8") as file:
+        for line in file:
+            if not line.strip() or line.startswith("#"):
+                continue
+            name = line.split(" ", 1)[0]
+            texts = [re.sub(r"\\(.)", lambda m: "\n" if m.group(1) == "n" else m.group(1), text)
+                     for text in re.findall(r'"((?:[^"\\]|\\.)*)"', line)]
+            if name == "row" and len(texts) == 3:
+                rows.append(tuple(texts))
+            elif name != "row" and len(texts) == 1:
+                entries[name] = texts[0]
+            else:
+                raise ValueError("%s: a line of neither form: %s" % (path, line))
+    return entries, rows
+
+
 DEADLINE_SECONDS = 20
-PROMPT = "Type Lecture 1, verse 1 to its first punctuation mark."
-ROW0 = "All scripture is given by inspiration of God,"
+ENTRIES, ROWS = read_expected_dialogue()
+
+
+def dialogue_text(name, **values):
+    """An entry's text, each {name} in it replaced by the value given or that entry's text."""
+    return re.sub(r"\{([a-z-]+)\}", lambda m: values[m.group(1)] if m.group(1) in values
+                  else dialogue_text(m.group(1), **values), ENTRIES[name])
+
+
+LABEL, DESCRIPTION, ROW0 = ROWS[0]
+PROMPT = dialogue_text("prompt", label=LABEL, description=DESCRIPTION).rstrip("\n")
 LINE = ROW0 + "x" * 60
 MARKER = "-" * 45 + "^"
+VERDICT = dialogue_text("wrong", marker=MARKER, label=LABEL, description=DESCRIPTION, text=ROW0)
+VERDICT_END = VERDICT.rstrip("\n").split("\n")[-1]
 
 # Start width, then the widths the terminal is resized to while the line is typed, and
 # whether it answers the question of where its cursor is. Without an answer the program
@@ -145,7 +179,7 @@ def run_case(program, start_width, widths, answers):
                               "the prompt and the line at width %d" % width)
         width = widths[-1]
         terminal.type("y\n")
-        terminal.wait_for(lambda rows: "Try again!" in rows and wrapped(MARKER, width)[0] in rows,
+        terminal.wait_for(lambda rows: VERDICT_END in rows and wrapped(MARKER, width)[0] in rows,
                           "the verdict with its marker")
         terminal.type("quit\n")
         status = terminal.finish()
