@@ -67,6 +67,33 @@ CASES = [(80, [50], True), (50, [100], True), (80, [30, 70], True), (100, [46, 1
          (80, [50], False), (100, [46], False)]
 
 
+# The system calls in which a process sleeps until input comes, by machine: a read, and a
+# wait for input or for a child with no time limit (the argument that must be zero: the
+# time limit's place; None: any call of that number).
+WAITS_FOR_INPUT = {
+    "x86_64": {0: None, 61: None, 7: None, 271: 2, 270: 4, 23: 4},
+    "aarch64": {63: None, 260: None, 73: 2, 72: 4},
+}
+QUIET_SECONDS = 2
+
+
+def is_waiting_for_input(pid):
+    """Whether the process sleeps where only input wakes it, so that it shows nothing more
+    until it is sent some; False where /proc cannot tell."""
+    try:
+        with open("/proc/%d/syscall" % pid) as file:
+            fields = file.read().split()
+    except OSError:
+        return False
+    calls = WAITS_FOR_INPUT.get(os.uname().machine, {})
+    if len(fields) < 7 or not fields[0].isdigit() or int(fields[0]) not in calls:
+        return False
+    limit = calls[int(fields[0])]
+    if int(fields[0]) == 7 and os.uname().machine == "x86_64":
+        return int(fields[3], 16) & 0xffffffff == 0xffffffff  # poll's time limit of -1
+    return limit is None or int(fields[1 + limit], 16) == 0
+
+
 def wrapped(text, width):
     """Rows of text as a terminal of that width shows it, trailing blanks dropped."""
     rows = []
@@ -115,16 +142,38 @@ class Terminal:
         return rows
 
     def wait_for(self, look, what):
+        """Reads the program's output until look finds what on the screen; fails once the
+        program has ended, or has waited for input and shown nothing for QUIET_SECONDS."""
         deadline = time.monotonic() + DEADLINE_SECONDS
+        quiet_since = time.monotonic()
         while not look(self.rows()):
-            left = deadline - time.monotonic()
-            if left <= 0 or not select.select([self.master], [], [], left)[0]:
-                raise AssertionError("awaiting %s, the screen shows:\n%s"
-                                     % (what, "\n".join(self.rows())))
-            try:
-                self.stream.feed(os.read(self.master, 65536))
-            except OSError:
-                raise AssertionError("the program ended awaiting " + what)
+            now = time.monotonic()
+            if now > deadline:
+                self.give_up(what, "the deadline of %d s passed" % DEADLINE_SECONDS)
+            if select.select([self.master], [], [], min(deadline - now, 0.1))[0]:
+                try:
+                    self.stream.feed(os.read(self.master, 65536))
+                except OSError:
+                    self.give_up(what, "its output ended; the program " + self.how_it_ended())
+                quiet_since = time.monotonic()
+            elif not is_waiting_for_input(self.pid):
+                quiet_since = time.monotonic()
+            elif time.monotonic() - quiet_since >= QUIET_SECONDS:
+                self.give_up(what, "it waited for input, having shown nothing more for %d s"
+                             % QUIET_SECONDS)
+
+    def give_up(self, what, why):
+        raise AssertionError("awaiting %s\n--- the screen shows instead:\n%s\n--- and then %s"
+                             % (what, "\n".join(self.rows()), why))
+
+    def how_it_ended(self):
+        done, status = os.waitpid(self.pid, os.WNOHANG)
+        if not done:
+            return "has not ended"
+        self.pid = None
+        if os.WIFSIGNALED(status):
+            return "was ended by signal %d" % os.WTERMSIG(status)
+        return "exited with status %d" % os.WEXITSTATUS(status)
 
     def type(self, text):
         os.write(self.master, text.encode())
@@ -149,6 +198,8 @@ class Terminal:
         raise AssertionError("the program did not end")
 
     def kill(self):
+        if self.pid is None:
+            return
         try:
             os.kill(self.pid, signal.SIGKILL)
             os.waitpid(self.pid, 0)

@@ -11,7 +11,7 @@ import {cpSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync} from
 import {tmpdir} from "node:os";
 import path from "node:path";
 import {fileURLToPath, pathToFileURL} from "node:url";
-import {callInPage, launchEngine, resolvePackage, waitInPage} from "./engines.mjs";
+import {callInPage, deadline, launchEngine, resolvePackage, waitInPage} from "./engines.mjs";
 import {dialogueText, expectedRows} from "./expected_dialogue.mjs";
 import {filesOf, serveSite} from "./site_server.mjs";
 
@@ -105,15 +105,32 @@ async function typeLines(page, lines) {
   }
 }
 
+// Waits until the transcript is the one expected. Gives up as soon as it has stayed the same
+// for quietMilliseconds while the page waits for a line or its run has ended (nothing more
+// comes then), or at the deadline; the comparison then shows the difference.
+const quietMilliseconds = 2000;
 async function waitForTranscript(page, expected) {
-  try {
-    await waitInPage(page, "the transcript",
-                     (text) => document.getElementById("transcript").textContent === text,
-                     expected);
-  } catch {
-    // Let the comparison show the difference.
+  const end = Date.now() + deadline;
+  let quietSince = Date.now(), last = null, why = `the deadline of ${deadline / 1000} s passed`;
+  while (Date.now() <= end) {
+    const now = await callInPage(page, () => ({
+      text: document.getElementById("transcript").textContent,
+      waiting: !document.getElementById("line").disabled,
+      ended: !document.getElementById("restart").hidden,
+    }));
+    if (now.text === expected)
+      return;
+    if (last === null || now.text !== last.text || !(now.waiting || now.ended))
+      quietSince = Date.now();
+    else if (Date.now() - quietSince >= quietMilliseconds) {
+      why = `the transcript stayed so for ${quietMilliseconds / 1000} s, ` +
+            (now.ended ? "the run having ended" : "the page waiting for a line");
+      break;
+    }
+    last = now;
+    await new Promise((resolve) => setTimeout(resolve, 20));
   }
-  assert.equal(await transcriptOf(page), expected);
+  assert.equal(await transcriptOf(page), expected, `awaited the transcript below; ${why}`);
 }
 
 // Ends the input from the page's own control, which asks first.
