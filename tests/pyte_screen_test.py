@@ -218,20 +218,24 @@ def shows_prompt_and_line_once(rows, width, banner_rows=None):
 def run_case(program, start_width, widths, answers):
     terminal = Terminal(program, start_width, answers)
     try:
-        terminal.wait_for(lambda rows: wrapped(PROMPT, start_width)[-1] in rows, "the prompt")
+        terminal.wait_for(lambda rows: wrapped(PROMPT, start_width)[-1] in rows,
+                          "the prompt's last row %r" % wrapped(PROMPT, start_width)[-1])
         terminal.type(LINE)
         terminal.wait_for(lambda rows: shows_prompt_and_line_once(rows, start_width),
-                          "the line typed")
+                          "the prompt and the line, as rows:\n" + "\n".join(
+                              wrapped(PROMPT + "\n" + LINE, start_width)))
         banner_rows = terminal.rows()[:2]
         for width in widths:
             terminal.resize(width)
             banner_rows = [row[:width].rstrip() for row in banner_rows]
             terminal.wait_for(lambda rows: shows_prompt_and_line_once(rows, width, banner_rows),
-                              "the prompt and the line at width %d" % width)
+                              "at width %d the banner's rows and the prompt and the line:\n%s"
+                              % (width, "\n".join(banner_rows + ["..."]
+                                                   + wrapped(PROMPT + "\n" + LINE, width))))
         width = widths[-1]
         terminal.type("y\n")
         terminal.wait_for(lambda rows: VERDICT_END in rows and wrapped(MARKER, width)[0] in rows,
-                          "the verdict with its marker")
+                          "the verdict's rows %r and %r" % (wrapped(MARKER, width)[0], VERDICT_END))
         terminal.type("quit\n")
         status = terminal.finish()
         assert os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, "exit status %d" % status

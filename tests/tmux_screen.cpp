@@ -165,7 +165,8 @@ static std::string HowWindowEnded(TmuxScreen *screen)
     std::string status = ReadWholeFile(screen->folder + "/run-drill.status");
     if (!status.empty() && status.back() == '\n')
         status.pop_back();
-    return status.empty() ? "the program has not ended" : "the program ended with status " + status;
+    return status.empty() ? "the program is still running"
+                          : "the program ended with status " + status;
 }
 
 bool WaitForTmux(TmuxScreen *screen, const std::string &text, size_t times)
