@@ -65,7 +65,10 @@ present=""
 for tool in tmux valgrind zsh groff mandoc dpkg-deb lintian wine qemu-aarch64 node; do
   command -v "$tool" > /dev/null 2>&1 && present="$present $tool"
 done
-python3 -c "import pyte" 2> /dev/null && present="$present pyte"
+# pyte as the tests find it: in the first python3 on the PATH, or else in Debian's.
+for python in python3 /usr/bin/python3; do
+  "$python" -c "import pyte" 2> /dev/null && { present="$present pyte"; break; }
+done
 echo "optional tools present:${present:- none}"
 echo "load average before: $(cut -d ' ' -f 1-3 /proc/loadavg)"
 for run in $(seq "$runs"); do
