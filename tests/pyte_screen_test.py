@@ -67,12 +67,12 @@ CASES = [(80, [50], True), (50, [100], True), (80, [30, 70], True), (100, [46, 1
          (80, [50], False), (100, [46], False)]
 
 
-# The system calls in which a process sleeps until input comes, by machine: a read, and a
-# wait for input or for a child with no time limit (the argument that must be zero: the
-# time limit's place; None: any call of that number).
+# The system calls in which a process sleeps until input comes, by machine: a read, a wait
+# for a child, and a wait for input with no time limit, given as the argument that holds
+# the limit and its value then (-1 for poll's milliseconds, 0 for a null pointer).
 WAITS_FOR_INPUT = {
-    "x86_64": {0: None, 61: None, 7: None, 271: 2, 270: 4, 23: 4},
-    "aarch64": {63: None, 260: None, 73: 2, 72: 4},
+    "x86_64": {0: None, 61: None, 7: (2, -1), 271: (2, 0), 270: (4, 0), 23: (4, 0)},
+    "aarch64": {63: None, 260: None, 73: (2, 0), 72: (4, 0)},
 }
 QUIET_SECONDS = 2
 
@@ -89,9 +89,10 @@ def is_waiting_for_input(pid):
     if len(fields) < 7 or not fields[0].isdigit() or int(fields[0]) not in calls:
         return False
     limit = calls[int(fields[0])]
-    if int(fields[0]) == 7 and os.uname().machine == "x86_64":
-        return int(fields[3], 16) & 0xffffffff == 0xffffffff  # poll's time limit of -1
-    return limit is None or int(fields[1 + limit], 16) == 0
+    if limit is None:
+        return True
+    value = int(fields[1 + limit[0]], 16)
+    return value & 0xffffffff == 0xffffffff if limit[1] == -1 else value == 0
 
 
 def wrapped(text, width):
