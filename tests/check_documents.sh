@@ -3,7 +3,8 @@
 # commands (a fenced block marked sh) in README.md, CONTRIBUTING.md and doc/*.md is valid
 # shell, every preset it names exists, every file of the source tree it runs exists, and
 # every Debian package it installs is known to apt (where apt's lists are there); every
-# link from one document to another, and to a heading in it, leads somewhere.
+# link from one document to another, and to a heading in it, leads somewhere; and README
+# holds its two commands, to run the drill and to run every test, as they stand.
 # Usage: check_documents.sh source-folder cmake
 set -eu
 source=$1 cmake=$2
@@ -24,6 +25,13 @@ done > "$work/presets"
   >> "$work/presets"
 grep -q '^workflow test$' "$work/presets" || fail "cannot list the presets with $cmake"
 apt_lists=$(ls /var/lib/apt/lists/*_Packages* 2> /dev/null | head -n 1 || true)
+
+# README's two commands, as CI and every document call them.
+for command in \
+  'cmake --preset release && cmake --build --preset release && ./build/release/verse-drill' \
+  'cmake --workflow --preset test'; do
+  grep -qxF "$command" README.md || fail "README.md lacks the command, as it stands: $command"
+done
 
 documents="README.md CONTRIBUTING.md $(ls doc/*.md)"
 for document in $documents; do
