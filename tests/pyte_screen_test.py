@@ -8,6 +8,7 @@ marked so, never answers. Every wait has a deadline; the program is killed if th
 fails."""
 import ctypes
 import fcntl
+import multiprocessing
 import os
 import pty
 import re
@@ -246,16 +247,29 @@ def run_case(program, start_width, widths, answers):
         os.close(terminal.master)
 
 
+def run_named_case(case):
+    """One case in a process of its own: its name, and what failed or None."""
+    start_width, widths, answers = case
+    name = "%d to %s%s" % (start_width, " to ".join(map(str, widths)),
+                           "" if answers else ", no answer")
+    try:
+        run_case(os.environ.get("VERSE_DRILL_PROGRAM", "verse-drill"), start_width, widths,
+                 answers)
+        return name, None
+    except AssertionError as failure:
+        return name, str(failure)
+
+
 def main():
-    program = os.environ.get("VERSE_DRILL_PROGRAM", "verse-drill")
+    # The cases side by side: each waits on its own terminal, most of it for the program's
+    # own waits (the cursor report it gives up on, a failing case's quiet).
+    with multiprocessing.get_context("fork").Pool(len(CASES)) as pool:
+        results = pool.map(run_named_case, CASES)
     failed = 0
-    for start_width, widths, answers in CASES:
-        name = "%d to %s%s" % (start_width, " to ".join(map(str, widths)),
-                               "" if answers else ", no answer")
-        try:
-            run_case(program, start_width, widths, answers)
+    for name, failure in results:
+        if failure is None:
             print("ok:", name)
-        except AssertionError as failure:
+        else:
             failed += 1
             print("FAILED:", name, "\n", failure)
     print("%d passed, %d failed" % (len(CASES) - failed, failed))
