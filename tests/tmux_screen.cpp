@@ -185,12 +185,16 @@ bool WaitForTmux(TmuxScreen *screen, const std::string &text, size_t times)
             why = "the deadline of " + std::to_string(RunDeadlineSeconds()) + " s passed";
             break;
         }
-        if (shown != quietShown || !WindowWaitsForInput(paneProcess)) {
+        // Once the program has ended, or all in the window waits for input, nothing more
+        // comes: what tmux had still to draw has come once the window stays the same.
+        bool ended = access((screen->folder + "/run-drill.status").c_str(), F_OK) == 0;
+        if (shown != quietShown || !(ended || WindowWaitsForInput(paneProcess))) {
             quietShown = shown;
             quietSince = SecondsNow();
         } else if (SecondsNow() - quietSince >= QuietSeconds) {
-            why = "the window waited for input, unchanged for " +
-                  std::to_string(static_cast<int>(QuietSeconds)) + " s";
+            why = std::string(ended ? "the window, the program having ended, stayed"
+                                    : "the window waited for input,") +
+                  " unchanged for " + std::to_string(static_cast<int>(QuietSeconds)) + " s";
             break;
         }
         poll(nullptr, 0, 5);
