@@ -12,12 +12,18 @@ size_of() {  # preset, program, compiler found in the build's cache
     echo "$1: not built (see build/$1-sizes.log)"
     return
   fi
-  compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "build/$1/CMakeCache.txt")
+  compiler=$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' "build/$1"/CMakeFiles/*/CMakeCXXCompiler.cmake |
+    head -n 1)
   echo "$1: $(wc -c < "build/$1/$2" | tr -d ' ') bytes ($("$compiler" --version | head -n 1))"
 }
 mkdir -p build
 size_of release verse-drill
-if command -v musl-gcc > /dev/null; then size_of static verse-drill; else echo "static: musl-tools not installed"; fi
+if command -v musl-gcc > /dev/null; then
+  size_of static verse-drill
+  echo "  with musl $(dpkg-query -W -f '${Version}' musl-dev 2> /dev/null || echo '(version unknown)')"
+else
+  echo "static: musl-tools not installed"
+fi
 if command -v x86_64-w64-mingw32-g++ > /dev/null || command -v x86_64-w64-mingw32-g++-posix > /dev/null; then
   size_of windows verse-drill.exe
 else
