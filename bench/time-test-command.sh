@@ -3,7 +3,9 @@
 # committed sources cloned into a temporary folder, then configure, build and test (the
 # steps of `cmake --workflow --preset test`), each timed, on every core and on two
 # (`taskset -c 0,1`). Prints the median, the least and the most of each over the runs, the
-# time each test file took to compile, and what the figures were measured on.
+# time each test file took to compile, and what the figures were measured on: the machine,
+# the system, which optional tools were installed (their tests run only where they are)
+# and the load.
 # Usage: bench/time-test-command.sh [runs]   (3 by default)
 set -eu
 cd "$(dirname "$0")/.."
@@ -58,6 +60,16 @@ compile_times() {
 
 echo "machine: $(nproc) cores, $(sed -n 's/^model name[[:blank:]]*: //p' /proc/cpuinfo | head -n 1)"
 echo "system: $(. /etc/os-release && echo "$PRETTY_NAME"), $(c++ --version | head -n 1), $(cmake --version | head -n 1)"
+# The tools whose tests run only where they are installed: they make much of the test time.
+present=""
+for tool in tmux valgrind zsh groff mandoc dpkg-deb lintian wine qemu-aarch64 node; do
+  command -v "$tool" > /dev/null 2>&1 && present="$present $tool"
+done
+# pyte as the tests find it: in the first python3 on the PATH, or else in Debian's.
+for python in python3 /usr/bin/python3; do
+  "$python" -c "import pyte" 2> /dev/null && { present="$present pyte"; break; }
+done
+echo "optional tools present:${present:- none}"
 echo "load average before: $(cut -d ' ' -f 1-3 /proc/loadavg)"
 for run in $(seq "$runs"); do
   time_test_command >> "$work/all-cores"

@@ -37,12 +37,13 @@ for file in usr/bin/verse-drill usr/share/man/man1/verse-drill.1.gz usr/share/do
             usr/share/doc/verse-drill/copyright usr/share/doc/verse-drill/changelog.gz; do
   [ -f "$work/root/$file" ] || { echo "the package lacks $file"; exit 1; }
 done
-# Those files and no others: README's removal of an install into /usr/local names them.
+# Those files and no others: the removal of an install into /usr/local (doc/packaging.md)
+# names them.
 others=$(cd "$work/root" && find . -type f | sed 's|^\./||' | grep -vxF \
   -e usr/bin/verse-drill -e usr/share/man/man1/verse-drill.1.gz \
   -e usr/share/doc/verse-drill/README.md -e usr/share/doc/verse-drill/copyright \
   -e usr/share/doc/verse-drill/changelog.gz) || true
-[ -z "$others" ] || { echo "the package holds more files than README names:"; echo "$others"; exit 1; }
+[ -z "$others" ] || { echo "the package holds more files than doc/packaging.md names:"; echo "$others"; exit 1; }
 # readelf reads the program of any machine. On arm64 the dynamic loader, also libc6's,
 # holds the stack protector's guard.
 needed=$(readelf -dW "$work/root/usr/bin/verse-drill" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' |

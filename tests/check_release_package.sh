@@ -11,7 +11,7 @@ if command -v lintian > /dev/null; then
   TMPDIR="$work" lintian --pedantic --display-info "$package" 2>&1 |
     grep -v 'running with root privileges' > "$work/lintian" || true
   cat "$work/lintian"
-  # One informational tag stays (README says why): lintian counts a program as fortified
+  # One informational tag stays (doc/packaging.md says why): lintian counts a program as fortified
   # only by the checked functions it lists, and the program's one checked call is memmove's,
   # which it leaves out; its one listed function, read, gets a buffer of unknown size.
   if grep -v '^I: verse-drill: hardening-no-fortify-functions \[usr/bin/verse-drill\]$' \

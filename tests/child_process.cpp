@@ -2,6 +2,7 @@
 // pseudo-terminal, and one poll loop that feeds it and drains it with a deadline.
 #include "tests/child_process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -23,6 +25,8 @@
 #else
 #include <pty.h>
 #endif
+
+#include "tests/test_support.h"
 
 static std::string ProgramPath()
 {
@@ -59,7 +63,7 @@ int RunDeadlineSeconds()
     return CommandWords().size() > 1 ? 120 : 20;  // under wine or valgrind
 }
 
-static double SecondsNow()
+double SecondsNow()
 {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -305,17 +309,95 @@ bool SendToChild(ChildProcess *child, const std::string &bytes)
     return true;
 }
 
+bool IsWaitingForInput(pid_t process)
+{
+    std::string path = "/proc/" + std::to_string(process) + "/syscall";
+    FILE *file = fopen(path.c_str(), "r");
+    if (file == nullptr)
+        return false;
+    long number = -1;
+    unsigned long arguments[6] = {};
+    int read = fscanf(file, "%ld %lx %lx %lx %lx %lx %lx", &number, &arguments[0], &arguments[1],
+                      &arguments[2], &arguments[3], &arguments[4], &arguments[5]);
+    fclose(file);
+    if (read != 7)
+        return false;  // running, or not in a system call
+    bool waitsForever = false;
+#if defined(SYS_read)
+    waitsForever = waitsForever || number == SYS_read;
+#endif
+#if defined(SYS_wait4)
+    waitsForever = waitsForever || number == SYS_wait4;
+#endif
+#if defined(SYS_poll)
+    waitsForever =
+        waitsForever || (number == SYS_poll && (arguments[2] & 0xffffffffUL) == 0xffffffffUL);
+#endif
+#if defined(SYS_ppoll)
+    waitsForever = waitsForever || (number == SYS_ppoll && arguments[2] == 0);
+#endif
+#if defined(SYS_pselect6)
+    waitsForever = waitsForever || (number == SYS_pselect6 && arguments[4] == 0);
+#endif
+#if defined(SYS_select)
+    waitsForever = waitsForever || (number == SYS_select && arguments[4] == 0);
+#endif
+    return waitsForever;
+}
+
+static bool HoldsText(const ChildProcess *child, const std::string &text, size_t from, size_t times)
+{
+    return CountOccurrences(
+               child->shown.substr(from < child->shown.size() ? from : child->shown.size()),
+               text) >= times;
+}
+
+static void GiveUpWaiting(ChildProcess *child, const std::string &text, size_t from,
+                          const std::string &why)
+{
+    const size_t tail = 1500;  // enough for the last prompts and verdicts
+    size_t start = from < child->shown.size() ? from : child->shown.size();
+    size_t came = child->shown.size() - start;
+    child->waitFailure =
+        "--- awaited:\n" + ShowInvisible(text) + "\n--- what came instead (" +
+        (came > tail ? "the last " + std::to_string(tail) + " of " : "") + std::to_string(came) +
+        " bytes):\n" +
+        ShowInvisible(child->shown.substr(came > tail ? child->shown.size() - tail : start)) +
+        "\n--- and then " + why;
+    fprintf(stderr, "%s\n", child->waitFailure.c_str());
+}
+
 bool WaitForShown(ChildProcess *child, const std::string &text, size_t from, size_t times)
 {
     double deadline = SecondsNow() + RunDeadlineSeconds();
-    while (CountOccurrences(
-               child->shown.substr(from < child->shown.size() ? from : child->shown.size()), text) <
-           times) {
+    double quietSince = SecondsNow();
+    pid_t program = child->programPid > 0 ? child->programPid : child->pid;
+    while (!HoldsText(child, text, from, times)) {
+        if (child->output < 0) {
+            FinishChild(child);
+            GiveUpWaiting(child, text, from,
+                          "its output ended; the program " + DescribeEnd(*child));
+            return false;
+        }
+        if (SecondsNow() > deadline) {
+            GiveUpWaiting(child, text, from,
+                          "the deadline of " + std::to_string(RunDeadlineSeconds()) +
+                              " s passed; the program is still running");
+            return false;
+        }
         pollfd watched{child->output, POLLIN, 0};
-        if (child->output < 0 || poll(&watched, 1, MillisecondsBefore(deadline)) <= 0)
+        int ready = poll(&watched, 1, std::min(MillisecondsBefore(deadline), 100));
+        if (ready > 0) {
+            ReadStream(child, &child->output, &child->shown);
+            quietSince = SecondsNow();
+        } else if (!IsWaitingForInput(program)) {
+            quietSince = SecondsNow();
+        } else if (SecondsNow() - quietSince >= QuietSeconds) {
+            GiveUpWaiting(child, text, from,
+                          "it waited for input, having shown nothing more for " +
+                              std::to_string(static_cast<int>(QuietSeconds)) + " s");
             return false;
-        if (!ReadStream(child, &child->output, &child->shown))
-            return false;
+        }
     }
     return true;
 }

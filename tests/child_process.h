@@ -53,6 +53,7 @@ struct ChildProcess {
     int exitStatus = -1;       // -1 if it did not exit normally
     int signal = 0;            // the signal that ended it, or 0
     bool timedOut = false;     // killed at the deadline
+    std::string waitFailure;   // why the last wait for its output gave up, and what came
 };
 
 // Starts the program; false, with startFailure set, if it could not be started.
@@ -61,9 +62,23 @@ bool StartChild(ChildProcess *child, const ChildOptions &options = ChildOptions(
 // Writes bytes to its standard input, all of them, waiting for room before the deadline.
 bool SendToChild(ChildProcess *child, const std::string &bytes);
 
-// Reads its output until what it showed from offset from on holds text times times;
-// false at the deadline or once its output has ended without it.
+// Reads its output until what it showed from offset from on holds text times times. False,
+// with waitFailure set and written to standard error, once its output has ended without
+// it, or once it has waited for input for QuietSeconds with the text still missing (it would
+// write nothing more before it is sent more), or at the deadline.
 bool WaitForShown(ChildProcess *child, const std::string &text, size_t from = 0, size_t times = 1);
+
+// Whether the process sleeps where only input wakes it: in a read, or in a wait with no
+// time limit for input or for a child. Such a process writes nothing more until it is sent
+// input. False where /proc cannot tell (another system, a program under wine).
+bool IsWaitingForInput(pid_t process);
+
+// Seconds on a clock that only goes forward.
+double SecondsNow();
+
+// The seconds a program that waits for input and shows nothing more is given before a
+// wait for its output gives up: ample for what is on its way to arrive, even under load.
+constexpr double QuietSeconds = 2.0;
 
 // Looks again and again, a few milliseconds apart, until looking says yes (true) or the
 // deadline of one run passes (false).

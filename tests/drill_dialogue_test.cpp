@@ -42,10 +42,7 @@ TEST(DrillDialogue, AFailedAllocationInALookupIsReportedAndTheCursorStays)
             BeginCapturingStandardError();
             InProcessRun run = RunDrillInProcess(c.typed);
             std::string errors = EndCapturingStandardError();
-            std::string expected = Opening() + c.before +
-                                   "\nERROR:  Could not find the lecture "
-                                   "and verse numbers " +
-                                   c.argument + ".\n\n" + Prompt(c.row);
+            std::string expected = Opening() + c.before + NotFound(c.argument) + Prompt(c.row);
             EXPECT_EQ(run.output, expected) << c.what << ", allocation " << failing;
             EXPECT_EQ(errors, AllocationReport) << c.what << ", allocation " << failing;
             EXPECT_EQ(Allocations.outstanding, 0u) << c.what << ", allocation " << failing;

@@ -1,8 +1,13 @@
-// The dialogue the tests expect, written out apart from the program's own tables so that
-// a wrong byte in either shows.
+// The dialogue the tests expect, read from tests/expected_dialogue.txt, the one file where
+// the tests hold it (the pyte screen test and the browser test read the same file), written
+// out apart from the program's own tables so that a wrong byte in either shows.
 #pragma once
 
+#include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "drill/build_settings.h"
 
@@ -10,64 +15,126 @@ struct ExpectedRow {
     const char *label, *description, *text;
 };
 
-inline const ExpectedRow ExpectedRows[25] = {
-    {"Lecture 1, verse 1", "to its first punctuation mark",
-     "All scripture is given by inspiration of God,"},
-    {"Lecture 1, verse 1", "after its first to its third punctuation mark",
-     "and is profitable for doctrine, for reproof,"},
-    {"Lecture 1, verse 1", "after its third punctuation mark to its end",
-     "for correction, for instruction in righteousness:"},
-    {"Lecture 1, verse 1", "reference", "Second Timothy 3:16"},
-    {"Lecture 1, verse 2", "to its first punctuation mark", "That the man of God may be perfect,"},
-    {"Lecture 1, verse 2", "after its first punctuation mark to its end",
-     "throughly furnished unto all good works."},
-    {"Lecture 1, verse 2", "reference", "Second Timothy 3:17"},
-    {"Lecture 1, verse 3", "to its first punctuation mark",
-     "For the prophecy came not in old time by the will of man:"},
-    {"Lecture 1, verse 3", "after its first punctuation mark to its end",
-     "but holy men of God spake as they were moved by the Holy Ghost."},
-    {"Lecture 1, verse 3", "reference", "Second Peter 1:21"},
-    {"Lecture 2, verse 1", "to its third punctuation mark",
-     "Being born again, not of corruptible seed, but of incorruptible,"},
-    {"Lecture 2, verse 1", "after its third punctuation mark to its end",
-     "by the word of God, which liveth and abideth for ever."},
-    {"Lecture 2, verse 1", "reference", "First Peter 1:23"},
-    {"Lecture 3, verse 1", "to its first punctuation mark",
-     "But without faith it is impossible to please him:"},
-    {"Lecture 3, verse 1", "after its first to its second punctuation mark",
-     "for he that cometh to God must believe that he is,"},
-    {"Lecture 3, verse 1", "after its second punctuation mark to its end",
-     "and that he is a rewarder of them that diligently seek him."},
-    {"Lecture 3, verse 1", "reference", "Hebrews 11:6"},
-    {"Lecture 4, verse 1", "to its first punctuation mark",
-     "And without controversy great is the mystery of godliness:"},
-    {"Lecture 4, verse 1", "after its first to its third punctuation mark",
-     "God was manifest in the flesh, justified in the Spirit,"},
-    {"Lecture 4, verse 1", "after its third to its fifth punctuation mark",
-     "seen of angels, preached unto the Gentiles,"},
-    {"Lecture 4, verse 1", "after its fifth punctuation mark to its end",
-     "believed on in the world, received up into glory."},
-    {"Lecture 4, verse 1", "reference", "First Timothy 3:16"},
-    {"Lecture 5, verse 1", "to its second punctuation mark",
-     "The grace of the Lord Jesus Christ, and the love of God,"},
-    {"Lecture 5, verse 1", "after its second punctuation mark to its end",
-     "and the communion of the Holy Ghost, be with you all.  Amen."},
-    {"Lecture 5, verse 1", "reference", "Second Corinthians 13:14"},
+struct ExpectedDialogueFile {
+    std::map<std::string, std::string> entries;
+    std::vector<std::string> rowFields;  // label, description and text, row after row
+    std::vector<ExpectedRow> rows;
 };
+
+[[noreturn]] inline void StopForDialogueFile(const char *what, const std::string &line)
+{
+    std::fprintf(stderr, "%s: %s: %s\n", VERSE_DRILL_EXPECTED_DIALOGUE, what, line.c_str());
+    std::abort();
+}
+
+// The double-quoted texts of a line, their escapes undone.
+inline std::vector<std::string> QuotedTextsOf(const std::string &line)
+{
+    std::vector<std::string> texts;
+    size_t at = line.find('"');
+    while (at != std::string::npos) {
+        std::string text;
+        for (++at; at < line.size() && line[at] != '"'; ++at) {
+            if (line[at] == '\\' && at + 1 < line.size())
+                text += line[++at] == 'n' ? '\n' : line[at];
+            else
+                text += line[at];
+        }
+        if (at >= line.size())
+            StopForDialogueFile("a text without its closing quote", line);
+        texts.push_back(text);
+        at = line.find('"', at + 1);
+    }
+    return texts;
+}
+
+inline ExpectedDialogueFile ReadExpectedDialogueFile()
+{
+    ExpectedDialogueFile dialogue;
+    FILE *file = std::fopen(VERSE_DRILL_EXPECTED_DIALOGUE, "r");
+    if (file == nullptr)
+        StopForDialogueFile("cannot be read", "");
+    std::string line;
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
+        if (c != '\n') {
+            line += static_cast<char>(c);
+            continue;
+        }
+        if (!line.empty() && line[0] != '#') {
+            std::string name = line.substr(0, line.find(' '));
+            std::vector<std::string> texts = QuotedTextsOf(line);
+            if (name == "row" && texts.size() == 3)
+                dialogue.rowFields.insert(dialogue.rowFields.end(), texts.begin(), texts.end());
+            else if (name != "row" && texts.size() == 1)
+                dialogue.entries[name] = texts[0];
+            else
+                StopForDialogueFile("a line of neither form", line);
+        }
+        line.clear();
+    }
+    std::fclose(file);
+    for (size_t field = 0; field + 2 < dialogue.rowFields.size(); field += 3)
+        dialogue.rows.push_back({dialogue.rowFields[field].c_str(),
+                                 dialogue.rowFields[field + 1].c_str(),
+                                 dialogue.rowFields[field + 2].c_str()});
+    if (dialogue.rows.size() != 25)
+        StopForDialogueFile("does not hold the 25 rows", "");
+    return dialogue;
+}
+
+inline const ExpectedDialogueFile &ExpectedDialogue()
+{
+    static const ExpectedDialogueFile dialogue = ReadExpectedDialogueFile();
+    return dialogue;
+}
+
+// The text of an entry, each {name} in it replaced by the value given for that name, or by
+// the build setting, or by the entry of that name.
+inline std::string DialogueText(const std::string &name,
+                                const std::map<std::string, std::string> &values = {})
+{
+    auto entry = ExpectedDialogue().entries.find(name);
+    if (entry == ExpectedDialogue().entries.end())
+        StopForDialogueFile("has no entry", name);
+    const std::map<std::string, std::string> settings = {{"rights-lead-in", RightsNoticeLeadIn},
+                                                         {"rights-close", RightsNoticeClose},
+                                                         {"contact", MaintainerContact}};
+    std::string text;
+    for (size_t at = 0; at < entry->second.size(); ++at) {
+        size_t close = entry->second.find('}', at);
+        if (entry->second[at] != '{' || close == std::string::npos) {
+            text += entry->second[at];
+            continue;
+        }
+        std::string inner = entry->second.substr(at + 1, close - at - 1);
+        if (values.count(inner) != 0)
+            text += values.at(inner);
+        else if (settings.count(inner) != 0)
+            text += settings.at(inner);
+        else
+            text += DialogueText(inner, values);
+        at = close;
+    }
+    return text;
+}
+
+inline const ExpectedRow *const ExpectedRows = ExpectedDialogue().rows.data();
+
+inline std::map<std::string, std::string> RowValues(int row)
+{
+    return {{"label", ExpectedRows[row].label},
+            {"description", ExpectedRows[row].description},
+            {"text", ExpectedRows[row].text}};
+}
 
 inline std::string Opening()
 {
-    return std::string("To HIS Glory \"Ostrevine, for Quenmark's QZ-318\". Version 1.07\n") +
-           RightsNoticeLeadIn + "2003" + RightsNoticeClose +
-           "\n\n"
-           "All scripture must be typed in its proper cases!\n\n"
-           "Type \"HELP\" to display help info.\n\n";
+    return DialogueText("opening");
 }
 
 inline std::string Prompt(int row)
 {
-    return std::string("Type ") + ExpectedRows[row].label + " " + ExpectedRows[row].description +
-           ".\n";
+    return DialogueText("prompt", RowValues(row));
 }
 
 // The typed line that answers a row rightly.
@@ -76,34 +143,31 @@ inline std::string Answer(int row)
     return std::string(ExpectedRows[row].text) + "\n";
 }
 
-inline const std::string Correct = "Correct!\n\n";
+inline const std::string Correct = DialogueText("correct");
+
+// The verdict's own line, without its newline.
+inline const std::string Incorrect = DialogueText("incorrect");
 
 inline std::string Wrong(int row, size_t hyphens)
 {
-    return std::string(hyphens, '-') + "^\nIncorrect!\n" + ExpectedRows[row].label + " " +
-           ExpectedRows[row].description + " reads;\n\"" + ExpectedRows[row].text +
-           "\"\nTry again!\n\n";
+    std::map<std::string, std::string> values = RowValues(row);
+    values["marker"] = std::string(hyphens, '-') + "^";
+    return DialogueText("wrong", values);
 }
 
-inline const std::string Question = "\nWant to try again(Y/N)? ";
+inline const std::string Question = DialogueText("question");
+
+// The question as a screen shows it: on a row of its own, the blank after it dropped.
+inline const std::string QuestionRow = Question.substr(1, Question.find_last_not_of(' '));
 
 inline std::string Help()
 {
-    return std::string("The following commands are available:\n"
-                       "   Type \"HELP\" or \"?\" to display this help info.\n"
-                       "   Type \"QUIT\" to exit this program.\n"
-                       "   Type \"AGAIN\" to goto current Lecture, verse again.\n"
-                       "   Type \"GOTO Lecture <lecture number>, verse <verse number>\" (i.e. "
-                       "\"GOTO\n"
-                       "      Lecture 1, verse 1\") to start with a particular lecture and "
-                       "verse.\n"
-                       "Please send bug reports to <") +
-           MaintainerContact + ">\n\n";
+    return DialogueText("help");
 }
 
 inline std::string NotFound(const std::string &argument)
 {
-    return "\nERROR:  Could not find the lecture and verse numbers " + argument + ".\n\n";
+    return DialogueText("not-found", {{"label", argument}});
 }
 
 // Rows first to last answered rightly: the typed lines, and what the drill writes for them

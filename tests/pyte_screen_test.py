@@ -8,8 +8,10 @@ marked so, never answers. Every wait has a deadline; the program is killed if th
 fails."""
 import ctypes
 import fcntl
+import multiprocessing
 import os
 import pty
+import re
 import select
 import signal
 import struct
@@ -19,11 +21,44 @@ import time
 
 import pyte
 
+
+def read_expected_dialogue():
+    """The dialogue the tests expect, from expected_dialogue.txt beside this file (its format
+    is told there): the entries by name, and the rows as (label, description, text)."""
+    entries, rows = {}, []
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "expected_dialogue.txt")
+    with open(path, encoding="utf-8") as file:
+        for line in file:
+            if not line.strip() or line.startswith("#"):
+                continue
+            name = line.split(" ", 1)[0]
+            texts = [re.sub(r"\\(.)", lambda m: "\n" if m.group(1) == "n" else m.group(1), text)
+                     for text in re.findall(r'"((?:[^"\\]|\\.)*)"', line)]
+            if name == "row" and len(texts) == 3:
+                rows.append(tuple(texts))
+            elif name != "row" and len(texts) == 1:
+                entries[name] = texts[0]
+            else:
+                raise ValueError("%s: a line of neither form: %s" % (path, line))
+    return entries, rows
+
+
 DEADLINE_SECONDS = 20
-PROMPT = "Type Lecture 1, verse 1 to its first punctuation mark."
-ROW0 = "All scripture is given by inspiration of God,"
+ENTRIES, ROWS = read_expected_dialogue()
+
+
+def dialogue_text(name, **values):
+    """An entry's text, each {name} in it replaced by the value given or that entry's text."""
+    return re.sub(r"\{([a-z-]+)\}", lambda m: values[m.group(1)] if m.group(1) in values
+                  else dialogue_text(m.group(1), **values), ENTRIES[name])
+
+
+LABEL, DESCRIPTION, ROW0 = ROWS[0]
+PROMPT = dialogue_text("prompt", label=LABEL, description=DESCRIPTION).rstrip("\n")
 LINE = ROW0 + "x" * 60
 MARKER = "-" * 45 + "^"
+VERDICT = dialogue_text("wrong", marker=MARKER, label=LABEL, description=DESCRIPTION, text=ROW0)
+VERDICT_END = VERDICT.rstrip("\n").split("\n")[-1]
 
 # Start width, then the widths the terminal is resized to while the line is typed, and
 # whether it answers the question of where its cursor is. Without an answer the program
@@ -31,6 +66,34 @@ MARKER = "-" * 45 + "^"
 # pyte does.
 CASES = [(80, [50], True), (50, [100], True), (80, [30, 70], True), (100, [46, 120], True),
          (80, [50], False), (100, [46], False)]
+
+
+# The system calls in which a process sleeps until input comes, by machine: a read, a wait
+# for a child, and a wait for input with no time limit, given as the argument that holds
+# the limit and its value then (-1 for poll's milliseconds, 0 for a null pointer).
+WAITS_FOR_INPUT = {
+    "x86_64": {0: None, 61: None, 7: (2, -1), 271: (2, 0), 270: (4, 0), 23: (4, 0)},
+    "aarch64": {63: None, 260: None, 73: (2, 0), 72: (4, 0)},
+}
+QUIET_SECONDS = 2
+
+
+def is_waiting_for_input(pid):
+    """Whether the process sleeps where only input wakes it, so that it shows nothing more
+    until it is sent some; False where /proc cannot tell."""
+    try:
+        with open("/proc/%d/syscall" % pid) as file:
+            fields = file.read().split()
+    except OSError:
+        return False
+    calls = WAITS_FOR_INPUT.get(os.uname().machine, {})
+    if len(fields) < 7 or not fields[0].isdigit() or int(fields[0]) not in calls:
+        return False
+    limit = calls[int(fields[0])]
+    if limit is None:
+        return True
+    value = int(fields[1 + limit[0]], 16)
+    return value & 0xffffffff == 0xffffffff if limit[1] == -1 else value == 0
 
 
 def wrapped(text, width):
@@ -81,16 +144,38 @@ class Terminal:
         return rows
 
     def wait_for(self, look, what):
+        """Reads the program's output until look finds what on the screen; fails once the
+        program has ended, or has waited for input and shown nothing for QUIET_SECONDS."""
         deadline = time.monotonic() + DEADLINE_SECONDS
+        quiet_since = time.monotonic()
         while not look(self.rows()):
-            left = deadline - time.monotonic()
-            if left <= 0 or not select.select([self.master], [], [], left)[0]:
-                raise AssertionError("awaiting %s, the screen shows:\n%s"
-                                     % (what, "\n".join(self.rows())))
-            try:
-                self.stream.feed(os.read(self.master, 65536))
-            except OSError:
-                raise AssertionError("the program ended awaiting " + what)
+            now = time.monotonic()
+            if now > deadline:
+                self.give_up(what, "the deadline of %d s passed" % DEADLINE_SECONDS)
+            if select.select([self.master], [], [], min(deadline - now, 0.1))[0]:
+                try:
+                    self.stream.feed(os.read(self.master, 65536))
+                except OSError:
+                    self.give_up(what, "its output ended; the program " + self.how_it_ended())
+                quiet_since = time.monotonic()
+            elif not is_waiting_for_input(self.pid):
+                quiet_since = time.monotonic()
+            elif time.monotonic() - quiet_since >= QUIET_SECONDS:
+                self.give_up(what, "it waited for input, having shown nothing more for %d s"
+                             % QUIET_SECONDS)
+
+    def give_up(self, what, why):
+        raise AssertionError("awaiting %s\n--- the screen shows instead:\n%s\n--- and then %s"
+                             % (what, "\n".join(self.rows()), why))
+
+    def how_it_ended(self):
+        done, status = os.waitpid(self.pid, os.WNOHANG)
+        if not done:
+            return "has not ended"
+        self.pid = None
+        if os.WIFSIGNALED(status):
+            return "was ended by signal %d" % os.WTERMSIG(status)
+        return "exited with status %d" % os.WEXITSTATUS(status)
 
     def type(self, text):
         os.write(self.master, text.encode())
@@ -115,6 +200,8 @@ class Terminal:
         raise AssertionError("the program did not end")
 
     def kill(self):
+        if self.pid is None:
+            return
         try:
             os.kill(self.pid, signal.SIGKILL)
             os.waitpid(self.pid, 0)
@@ -133,20 +220,24 @@ def shows_prompt_and_line_once(rows, width, banner_rows=None):
 def run_case(program, start_width, widths, answers):
     terminal = Terminal(program, start_width, answers)
     try:
-        terminal.wait_for(lambda rows: wrapped(PROMPT, start_width)[-1] in rows, "the prompt")
+        terminal.wait_for(lambda rows: wrapped(PROMPT, start_width)[-1] in rows,
+                          "the prompt's last row %r" % wrapped(PROMPT, start_width)[-1])
         terminal.type(LINE)
         terminal.wait_for(lambda rows: shows_prompt_and_line_once(rows, start_width),
-                          "the line typed")
+                          "the prompt and the line, as rows:\n" + "\n".join(
+                              wrapped(PROMPT + "\n" + LINE, start_width)))
         banner_rows = terminal.rows()[:2]
         for width in widths:
             terminal.resize(width)
             banner_rows = [row[:width].rstrip() for row in banner_rows]
             terminal.wait_for(lambda rows: shows_prompt_and_line_once(rows, width, banner_rows),
-                              "the prompt and the line at width %d" % width)
+                              "at width %d the banner's rows and the prompt and the line:\n%s"
+                              % (width, "\n".join(banner_rows + ["..."]
+                                                   + wrapped(PROMPT + "\n" + LINE, width))))
         width = widths[-1]
         terminal.type("y\n")
-        terminal.wait_for(lambda rows: "Try again!" in rows and wrapped(MARKER, width)[0] in rows,
-                          "the verdict with its marker")
+        terminal.wait_for(lambda rows: VERDICT_END in rows and wrapped(MARKER, width)[0] in rows,
+                          "the verdict's rows %r and %r" % (wrapped(MARKER, width)[0], VERDICT_END))
         terminal.type("quit\n")
         status = terminal.finish()
         assert os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, "exit status %d" % status
@@ -156,16 +247,29 @@ def run_case(program, start_width, widths, answers):
         os.close(terminal.master)
 
 
+def run_named_case(case):
+    """One case in a process of its own: its name, and what failed or None."""
+    start_width, widths, answers = case
+    name = "%d to %s%s" % (start_width, " to ".join(map(str, widths)),
+                           "" if answers else ", no answer")
+    try:
+        run_case(os.environ.get("VERSE_DRILL_PROGRAM", "verse-drill"), start_width, widths,
+                 answers)
+        return name, None
+    except AssertionError as failure:
+        return name, str(failure)
+
+
 def main():
-    program = os.environ.get("VERSE_DRILL_PROGRAM", "verse-drill")
+    # The cases side by side: each waits on its own terminal, most of it for the program's
+    # own waits (the cursor report it gives up on, a failing case's quiet).
+    with multiprocessing.get_context("fork").Pool(len(CASES)) as pool:
+        results = pool.map(run_named_case, CASES)
     failed = 0
-    for start_width, widths, answers in CASES:
-        name = "%d to %s%s" % (start_width, " to ".join(map(str, widths)),
-                               "" if answers else ", no answer")
-        try:
-            run_case(program, start_width, widths, answers)
+    for name, failure in results:
+        if failure is None:
             print("ok:", name)
-        except AssertionError as failure:
+        else:
             failed += 1
             print("FAILED:", name, "\n", failure)
     print("%d passed, %d failed" % (len(CASES) - failed, failed))

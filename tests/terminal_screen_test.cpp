@@ -154,8 +154,8 @@ const ScreenCase ScreenCases[] = {
      0},
     {"the end-of-pass reply is edited like any line",
      {Await(Prompt(0)), Type("goto lecture 5, verse 1\n"), Await(Prompt(22)),
-      Type(AnswersFor(22, 24)), Await("Want to try again(Y/N)?"), Type("no"), Press({"Home"}),
-      Type("y"), Press({"Enter"}), Await(Question + "yno\n" + Prompt(0)), Type("quit\n")},
+      Type(AnswersFor(22, 24)), Await(QuestionRow), Type("no"), Press({"Home"}), Type("y"),
+      Press({"Enter"}), Await(Question + "yno\n" + Prompt(0)), Type("quit\n")},
      Opening() + Prompt(0) + "goto lecture 5, verse 1\n\n" + Prompt(22) + EchoedFor(22, 24) +
          "yno\n" + Prompt(0) + "quit\n",
      80,
@@ -180,7 +180,7 @@ const ScreenCase ScreenCases[] = {
     // tmux keeps what a cleared screen showed in its history.
     {"Ctrl-L on the first prompt of a second pass shows that prompt",
      {Await(Prompt(0)), Type("goto lecture 5, verse 1\n"), Await(Prompt(22)),
-      Type(AnswersFor(22, 24)), Await("Want to try again(Y/N)?"), Type("y\n"),
+      Type(AnswersFor(22, 24)), Await(QuestionRow), Type("y\n"),
       Await(Question + "y\n" + Prompt(0)), Type("All scr"), Press({"C-l"}), Await("All scr", 2),
       Type("ipture is given by inspiration of God,\n"), Await(Prompt(1)), Type("quit\n")},
      Opening() + Prompt(0) + "goto lecture 5, verse 1\n\n" + Prompt(22) + EchoedFor(22, 24) +
@@ -258,8 +258,7 @@ TEST(TerminalScreen, APassTypedPlainlyLooksAsTheTerminalsOwnEchoShowsIt)
         StopTmux(&screen);
     }
     EXPECT_EQ(screens[0], screens[1]);
-    EXPECT_NE(screens[0].find(Answer(24) + Correct + "\n" + "Want to try again(Y/N)? n\n"),
-              std::string::npos)
+    EXPECT_NE(screens[0].find(Answer(24) + Correct + Question + "n\n"), std::string::npos)
         << screens[0];
 }
 
@@ -267,9 +266,12 @@ TEST(TerminalScreen, APassTypedPlainlyLooksAsTheTerminalsOwnEchoShowsIt)
 // typed so far drawn again, on the first prompt of the first pass and of a second.
 TEST(TerminalScreen, AfterCtrlZAndFgTheLineTypedSoFarIsShownAgain)
 {
-    const std::vector<ScreenStep> secondPass = {
-        Type("goto lecture 5, verse 1\n"), Await(Prompt(22)), Type(AnswersFor(22, 24)),
-        Await("Want to try again(Y/N)?"),  Type("y\n"),       Await(Question + "y\n" + Prompt(0))};
+    const std::vector<ScreenStep> secondPass = {Type("goto lecture 5, verse 1\n"),
+                                                Await(Prompt(22)),
+                                                Type(AnswersFor(22, 24)),
+                                                Await(QuestionRow),
+                                                Type("y\n"),
+                                                Await(Question + "y\n" + Prompt(0))};
     for (bool inSecondPass : {false, true}) {
         TmuxScreen screen;
         ASSERT_TRUE(StartInTmux(&screen, 80, 24, "", true));
@@ -633,7 +635,7 @@ TEST(TerminalScreen, ResizesLeaveOneCopyOfTheScreenAndTheShellsLinesAbove)
     ASSERT_TRUE(TypeInTmux(&screen, "\nquit\n"));
     EXPECT_EQ(ExitStatusInTmux(&screen), 0);
     std::string all = CaptureTmux(&screen);
-    EXPECT_EQ(CountOccurrences(all, "To HIS Glory"), 1u) << all;
+    EXPECT_EQ(CountOccurrences(all, Opening().substr(0, Opening().find('\n'))), 1u) << all;
     EXPECT_EQ(CountOccurrences(all, "\nshell line above"), 1u) << all;
     EXPECT_EQ(CountOccurrences(all, "God,xxxxx"), 1u) << all;
     EXPECT_EQ(CountOccurrences(all, "xyyyyyyyy"), 1u) << all;

@@ -51,16 +51,16 @@ const TerminalCase TerminalCases[] = {
     {"pasted answer lines are read one per prompt",
      {{"", Prompt(0)}, {AnswersFor(0, 2), Prompt(3)}, {"quit\n", ""}},
      {},
-     {{Correct, 3}, {"Incorrect!", 0}}},
+     {{Correct, 3}, {Incorrect, 0}}},
     {"after the reply yes the next pass starts and the rest of the reply is thrown away",
      {{"", Prompt(0)},
       {AnswersFor(0, 24), Question},
       {"yes\n", "yes\n" + Prompt(0)},
       {Answer(0), Answer(0) + Correct + Prompt(1)},
-      {"n\n", "Incorrect!"},  // an answer now, not a reply
+      {"n\n", Incorrect},  // an answer now, not a reply
       {"\x04", ""}},
      {},
-     {{"Incorrect!", 1}, {Opening(), 1}}},
+     {{Incorrect, 1}, {Opening(), 1}}},
     {"a line of more than 1023 characters keeps 1023, as the drill does; the rest is not drawn",
      {{"", Prompt(0)},
       {Row0 + std::string(1023 - Row0.size(), ' ') + "ZZZ\n", Correct + Prompt(1)},
@@ -73,7 +73,7 @@ const TerminalCase TerminalCases[] = {
       {Answer(0), Correct + Prompt(1)},
       {"\x04", ""}},
      {},
-     {{"Incorrect!", 1}}},
+     {{Incorrect, 1}}},
     // The editor's line holds what the drill judges, so no key beyond it is shown.
     {"a paste of 10,000 characters is shown up to the line's 1023, each written once",
      {{"", Prompt(0)}, {Pasted10000 + "\n", Wrong(0, 0) + Prompt(0)}, {"\x04", ""}},
@@ -87,7 +87,7 @@ const TerminalCase TerminalCases[] = {
       {"y\n", "y\n" + Prompt(0)},
       {"quit\n", ""}},
      {},
-     {{Opening(), 1}, {"Incorrect!", 0}, {Prompt(0), 2}}},
+     {{Opening(), 1}, {Incorrect, 0}, {Prompt(0), 2}}},
     // Without echo the terminal is not in its ordinary mode: it hands over lines itself.
     {"without echo, escape sequences land in the answer as the terminal hands them over",
      {{"", Prompt(0)}, {"abc\x1b[Dd\n", Wrong(0, 0) + Prompt(0)}, {"\x04", ""}},

@@ -32,7 +32,7 @@ std::string ShowInvisible(const std::string &bytes)
     return shown;
 }
 
-static std::string HowChildEnded(const ChildProcess &child)
+std::string DescribeEnd(const ChildProcess &child)
 {
     if (!child.startFailure.empty())
         return "never started: " + child.startFailure;
@@ -50,7 +50,8 @@ std::string DescribeChild(const ChildProcess &child)
 {
     const size_t tail = 1500;  // enough for the last prompts and verdicts
     size_t from = child.shown.size() > tail ? child.shown.size() - tail : 0;
-    std::string described = "--- the program " + HowChildEnded(child);
+    std::string described = child.waitFailure.empty() ? "" : child.waitFailure + "\n";
+    described += "--- the program " + DescribeEnd(child);
     if (!child.atTerminal)  // at a terminal, its standard error is on the screen
         described += "\n--- its standard error (" + std::to_string(child.errorText.size()) +
                      " bytes):\n" + ShowInvisible(child.errorText);

@@ -15,6 +15,10 @@ std::string MakeTemporaryFolder(const char *prefix);
 
 struct ChildProcess;
 
+// How a child ended: its exit status, the signal that ended it, killed at the deadline,
+// why it never started, or not yet.
+std::string DescribeEnd(const ChildProcess &child);
+
 // How a finished child ended (its exit status, the signal that ended it, killed at the
 // deadline, or why it never started), all it wrote to standard error, and the end of its
 // output, with invisible bytes spelled out: for the message of a failed assertion.

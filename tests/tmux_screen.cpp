@@ -113,9 +113,99 @@ std::string CaptureTmux(TmuxScreen *screen)
     return shown;
 }
 
+static std::string ReadWholeFile(const std::string &path)
+{
+    std::ifstream file(path);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The fields of a process's state after its name: its state, parent, process group,
+// session, terminal and the terminal's foreground group; false once it has ended.
+static bool ReadProcessFields(pid_t process, char *state, long fields[5])
+{
+    std::string stat = ReadProcessState(process);
+    size_t afterName = stat.rfind(')');
+    if (afterName == std::string::npos)
+        return false;
+    std::istringstream read(stat.substr(afterName + 1));
+    read >> *state >> fields[0] >> fields[1] >> fields[2] >> fields[3] >> fields[4];
+    return static_cast<bool>(read);
+}
+
+// Whether every process of the foreground group of the window's terminal waits for input
+// (the program at a prompt, a shell at its own, a pipe's reader), so that nothing more is
+// drawn until keys are typed. Elsewhere than Linux, never: a wait goes on to its deadline.
+static bool WindowWaitsForInput(pid_t paneProcess)
+{
+    char state = 0;
+    long fields[5] = {};
+    if (paneProcess <= 0 || !ReadProcessFields(paneProcess, &state, fields))
+        return false;
+    long foreground = fields[4];
+    bool found = false;
+    DIR *processes = opendir("/proc");
+    for (dirent *entry; processes != nullptr && (entry = readdir(processes)) != nullptr;) {
+        pid_t process = atoi(entry->d_name);
+        if (process <= 0 || !ReadProcessFields(process, &state, fields) ||
+            fields[1] != foreground || state == 'Z')
+            continue;
+        found = true;
+        if (!IsWaitingForInput(process)) {
+            found = false;
+            break;
+        }
+    }
+    if (processes != nullptr)
+        closedir(processes);
+    return found;
+}
+
+static std::string HowWindowEnded(TmuxScreen *screen)
+{
+    std::string status = ReadWholeFile(screen->folder + "/run-drill.status");
+    if (!status.empty() && status.back() == '\n')
+        status.pop_back();
+    return status.empty() ? "the program is still running"
+                          : "the program ended with status " + status;
+}
+
 bool WaitForTmux(TmuxScreen *screen, const std::string &text, size_t times)
 {
-    return WaitUntil([&] { return CountOccurrences(CaptureTmux(screen), text) >= times; });
+    pid_t paneProcess = atoi(
+        RunTmux(*screen, {"display-message", "-p", "-t", "drill", "#{pane_pid}"}).shown.c_str());
+    double deadline = SecondsNow() + RunDeadlineSeconds();
+    double quietSince = SecondsNow();
+    std::string shown, quietShown;
+    std::string why;
+    for (;;) {
+        shown = CaptureTmux(screen);
+        if (CountOccurrences(shown, text) >= times)
+            return true;
+        if (SecondsNow() > deadline) {
+            why = "the deadline of " + std::to_string(RunDeadlineSeconds()) + " s passed";
+            break;
+        }
+        // Once the program has ended, or all in the window waits for input, nothing more
+        // comes: what tmux had still to draw has come once the window stays the same.
+        bool ended = access((screen->folder + "/run-drill.status").c_str(), F_OK) == 0;
+        if (shown != quietShown || !(ended || WindowWaitsForInput(paneProcess))) {
+            quietShown = shown;
+            quietSince = SecondsNow();
+        } else if (SecondsNow() - quietSince >= QuietSeconds) {
+            why = std::string(ended ? "the window, the program having ended, stayed"
+                                    : "the window waited for input,") +
+                  " unchanged for " + std::to_string(static_cast<int>(QuietSeconds)) + " s";
+            break;
+        }
+        poll(nullptr, 0, 5);
+    }
+    fprintf(stderr,
+            "--- awaited in the window%s:\n%s\n--- the window shows instead:\n%s\n--- and then %s; "
+            "%s\n",
+            times > 1 ? (" " + std::to_string(times) + " times").c_str() : "",
+            ShowInvisible(text).c_str(), shown.c_str(), why.c_str(),
+            HowWindowEnded(screen).c_str());
+    return false;
 }
 
 std::string PaneTerminalInTmux(TmuxScreen *screen)
@@ -136,12 +226,6 @@ bool WaitForEditorInTmux(TmuxScreen *screen)
     bool reading = WaitUntil([&] { return IsEchoOff(fd); });
     close(fd);
     return reading;
-}
-
-static std::string ReadWholeFile(const std::string &path)
-{
-    std::ifstream file(path);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 int ExitStatusInTmux(TmuxScreen *screen)

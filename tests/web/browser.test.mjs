@@ -11,7 +11,8 @@ import {cpSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync} from
 import {tmpdir} from "node:os";
 import path from "node:path";
 import {fileURLToPath, pathToFileURL} from "node:url";
-import {callInPage, launchEngine, resolvePackage, waitInPage} from "./engines.mjs";
+import {callInPage, deadline, launchEngine, resolvePackage, waitInPage} from "./engines.mjs";
+import {dialogueText, expectedRows} from "./expected_dialogue.mjs";
 import {filesOf, serveSite} from "./site_server.mjs";
 
 const engine = process.env.VERSE_DRILL_ENGINE || "chromium";
@@ -38,7 +39,7 @@ function expectedTranscript(lines, ended, feed = (line) => line) {
     const output = runNative(fed);
     const goesOn = count < lines.length && runNative(fed + "\u00a7\n") !== output;
     // Input ending at the question writes a newline that the next line comes before.
-    const atQuestion = output.endsWith("(Y/N)? \n");
+    const atQuestion = output.endsWith(dialogueText("question") + "\n");
     const beforeRead = atQuestion && (goesOn || !ended) ? output.slice(0, -1) : output;
     shown += beforeRead.slice(outputShown);
     outputShown = beforeRead.length;
@@ -49,23 +50,12 @@ function expectedTranscript(lines, ended, feed = (line) => line) {
   }
 }
 
-// The right answers, learnt from the program itself: each wrong answer is told the text.
-function learnAnswers() {
-  const answers = [];
-  for (let row = 0; row < 25; ++row) {
-    const output = runNative(answers.map((a) => a + "\n").join("") + "\n");
-    const match = /reads;\n"(.*)"\nTry again!\n\n[^"]*$/s.exec(output);
-    assert.ok(match, `no text told for row ${row}`);
-    answers.push(match[1]);
-  }
-  return answers;
-}
 
 let browser, answers, firstPrompt;
 const opened = [];  // what a failing test leaves open is closed after all
 
 before(async () => {
-  answers = learnAnswers();
+  answers = expectedRows.map((row) => row.text);
   firstPrompt = runNative("").split("\n\n").pop();
   browser = await launchEngine(engine);
 });
@@ -115,15 +105,32 @@ async function typeLines(page, lines) {
   }
 }
 
+// Waits until the transcript is the one expected. Gives up as soon as it has stayed the same
+// for quietMilliseconds while the page waits for a line or its run has ended (nothing more
+// comes then), or at the deadline; the comparison then shows the difference.
+const quietMilliseconds = 2000;
 async function waitForTranscript(page, expected) {
-  try {
-    await waitInPage(page, "the transcript",
-                     (text) => document.getElementById("transcript").textContent === text,
-                     expected);
-  } catch {
-    // Let the comparison show the difference.
+  const end = Date.now() + deadline;
+  let quietSince = Date.now(), last = null, why = `the deadline of ${deadline / 1000} s passed`;
+  while (Date.now() <= end) {
+    const now = await callInPage(page, () => ({
+      text: document.getElementById("transcript").textContent,
+      waiting: !document.getElementById("line").disabled,
+      ended: !document.getElementById("restart").hidden,
+    }));
+    if (now.text === expected)
+      return;
+    if (last === null || now.text !== last.text || !(now.waiting || now.ended))
+      quietSince = Date.now();
+    else if (Date.now() - quietSince >= quietMilliseconds) {
+      why = `the transcript stayed so for ${quietMilliseconds / 1000} s, ` +
+            (now.ended ? "the run having ended" : "the page waiting for a line");
+      break;
+    }
+    last = now;
+    await new Promise((resolve) => setTimeout(resolve, 20));
   }
-  assert.equal(await transcriptOf(page), expected);
+  assert.equal(await transcriptOf(page), expected, `awaited the transcript below; ${why}`);
 }
 
 // Ends the input from the page's own control, which asks first.
@@ -416,7 +423,8 @@ test(`${engine}: a screen reader hears each read's output once, the marker in wo
     spoken.push(now.slice(before.length)
                     .replace(/^-{41}\^$/m, 'first wrong character: 42, "g" in "god,".'));
   }
-  assert.match(spoken[0], /^first wrong character: 42, "g" in "god,"\.\nIncorrect!\n/);
+  assert.ok(spoken[0].startsWith(`first wrong character: 42, "g" in "god,".\n${dialogueText("incorrect")}\n`),
+            spoken[0]);
   for (let count = 1; count <= lines.length; ++count) {
     await typeLines(page, [lines[count - 1]]);
     await waitForTranscript(page, expectedTranscript(lines.slice(0, count), false));
@@ -1269,7 +1277,7 @@ test(`${engine}: a line of 70,000 characters is one answer`, async () => {
   await waitForEnd(page);
   await waitForTranscript(page, expectedTranscript([long, "quit"], false,
                                                    (line) => line.slice(0, 1000)));
-  assert.equal((await transcriptOf(page)).match(/Incorrect!/g).length, 1);
+  assert.equal((await transcriptOf(page)).split(dialogueText("incorrect")).length, 2);
   await closePage(page);
 });
 
@@ -1413,7 +1421,7 @@ test(`${engine}: on a short screen with large text the prompt and the input stay
                   height: innerHeight, text: range.toString()};
         });
         const shown = JSON.stringify(view);
-        assert.match(view.text, /^Type /);
+        assert.ok(view.text.startsWith(dialogueText("prompt").split("{")[0]), shown);
         assert.ok(view.prompt.top >= view.top - 1 && view.prompt.bottom <= view.bottom + 1,
                   `the prompt is cut off: ${shown}`);
         assert.ok(view.line.top >= 0 && view.line.bottom <= view.height,

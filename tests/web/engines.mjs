@@ -10,7 +10,7 @@ import {createServer as createHttpServer} from "node:http";
 import {createServer} from "node:net";
 import path from "node:path";
 
-const deadline = 20000;  // only a hang takes this long
+export const deadline = 20000;  // only a hang takes this long
 
 // The tests' packages live outside the source tree, in the folder that
 // VERSE_DRILL_TEST_PACKAGES names (tests/web/install-packages.sh fills it).
