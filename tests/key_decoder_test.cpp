@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "console/key_decoder.h"
-#include "console/line_editor.h"
+#include "editor/key_decoder.h"
+#include "editor/line_editor.h"
 #include "tests/test_support.h"
 
 namespace {

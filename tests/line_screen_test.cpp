@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/line_editor.h"
+#include "editor/line_editor.h"
 #include "tests/screen_model.h"
 #include "tests/test_support.h"
 

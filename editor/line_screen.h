@@ -27,7 +27,7 @@
 
 #include <cstddef>
 
-#include "console/edited_line.h"
+#include "editor/edited_line.h"
 
 struct LineScreen {
     const EditedLine *line;     // what is shown

@@ -1,5 +1,5 @@
 // The screen of the line being edited: places, drawing, redraws and resizes.
-#include "console/line_screen.h"
+#include "editor/line_screen.h"
 
 #include <cstdint>
 #include <cstring>

@@ -6,9 +6,9 @@
 
 #include <cstddef>
 
-#include "console/edited_line.h"
-#include "console/key_decoder.h"
-#include "console/line_screen.h"
+#include "editor/edited_line.h"
+#include "editor/key_decoder.h"
+#include "editor/line_screen.h"
 
 enum EditorKeyResult {
     EditorWantsMore,  // the line is not yet ended

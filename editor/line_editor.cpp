@@ -1,6 +1,6 @@
 // The line editor: each named key the decoder gives is bound to an action, which changes
 // the line and has the screen show the change.
-#include "console/line_editor.h"
+#include "editor/line_editor.h"
 
 using EditorAction = EditorKeyResult (*)(LineEditor *editor);
 

@@ -1,5 +1,5 @@
 // The key decoder: control keys, Alt and escape sequences to named keys, by tables.
-#include "console/key_decoder.h"
+#include "editor/key_decoder.h"
 
 enum DecoderState { PlainKeys, AfterEscape, InSequence, InLinuxFunctionKey, InAltCharacter };
 

@@ -1,12 +1,12 @@
-// Lines edited at a terminal: the keys the platform layer reads, fed to the line editor
-// one at a time, and the finished line handed to the input stream. Keys typed beyond the
-// line wait with the terminal, each shown only when the drill reads its line; what follows
-// the last line is left there for whoever reads the terminal next.
+// Lines edited at a terminal of a POSIX system: the keys the platform layer reads, fed to
+// the line editor one at a time, and the finished line handed to the input stream. Keys
+// typed beyond the line wait with the terminal, each shown only when the drill reads its
+// line; what follows the last line is left there for whoever reads the terminal next.
 #include <cerrno>
 #include <cstring>
 
 #include "console/console_stream.h"
-#include "console/line_editor.h"
+#include "editor/line_editor.h"
 #include "platform/platform.h"
 #include "platform/terminal.h"
 
