@@ -127,6 +127,11 @@ bool TakeKeyByte(CursorReportExchange *exchange, unsigned char *byte)
     return true;
 }
 
+bool AreKeysReady(const CursorReportExchange *exchange)
+{
+    return exchange->state != ReportAwaited && exchange->keysTaken < exchange->keysKept;
+}
+
 long long MillisecondsUntilReportDue(const CursorReportExchange *exchange, long long now)
 {
     if (exchange->state != ReportAwaited)

@@ -61,6 +61,9 @@ CursorReportOutcome TakeReportOutcome(CursorReportExchange *exchange, unsigned *
 // The next key byte, in order, when keys may go on (no report is awaited).
 bool TakeKeyByte(CursorReportExchange *exchange, unsigned char *byte);
 
+// Whether TakeKeyByte has a key to give.
+bool AreKeysReady(const CursorReportExchange *exchange);
+
 // The milliseconds from now until the report's time passes while one is awaited, else -1.
 long long MillisecondsUntilReportDue(const CursorReportExchange *exchange, long long now);
 

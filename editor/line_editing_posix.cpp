@@ -20,20 +20,20 @@ static bool PromptBehindShell;
 // How long the rest of an escape sequence may take to arrive before its Esc counts alone:
 // readline's wait, long enough for a key's bytes split over a slow link.
 constexpr int EscapeSequenceMilliseconds = 500;
-// How long a resize waits for the terminal's report of its cursor's place: every common
-// terminal answers, but one that is busy (a loaded machine, a slow link) may answer late,
-// and a redraw without the report may leave a copy of the line behind.
-constexpr int CursorReportMilliseconds = 3000;
 // A window dragged through many sizes sends a run of resizes: the line is drawn once no
 // other has come for this long.
 constexpr int ResizeSettleMilliseconds = 100;
 
 // The size the editor was last given, as the terminal told it.
 static size_t EditorColumns, EditorRows;
+// The questions about the cursor's place and their reports, which may come after the line
+// they were asked for has ended.
+static CursorReportExchange Reports;
 
 void StartLineEditing(size_t longestLine)
 {
     LongestLine = longestLine;
+    StartCursorReportExchange(&Reports);
     TerminalHold hold = PutTerminalInEditorMode();
     if (hold != TerminalInBackground)
         Editing = hold == TerminalInEditorMode ? EditingLines : ReadingPlainly;
@@ -90,7 +90,7 @@ static void StartEditing(LineEditor *editor, char *line, size_t capacity)
 {
     FindTerminalSize(&EditorColumns, &EditorRows);
     StartLineEditor(editor, line, capacity, TextShownOnTerminal(), EditorColumns, EditorRows,
-                    SendToTerminal);
+                    &Reports, SendToTerminal);
 }
 
 // Draws the screen at the terminal's size if that is not the size the editor has.
@@ -102,7 +102,7 @@ static void RedrawIfResized(LineEditor *editor)
         return;
     EditorColumns = columns;
     EditorRows = rows;
-    ResizeLineEditor(editor, columns, rows);
+    ResizeLineEditor(editor, columns, rows, MillisecondsNow());
 }
 
 // After a continue: in the foreground, the line drawn once, at the terminal's size now, if
@@ -143,23 +143,55 @@ static bool RespondToTerminalEvent(LineEditor *editor, TerminalEvent event)
     return event != TerminalFailed;
 }
 
-// Feeds one key to the editor, or stops for the suspend key.
-static EditorKeyResult EditWithKey(LineEditor *editor, unsigned char key, bool *failed)
+// Reads the reports still to come, for as long as they may be late, so that none reaches
+// whoever reads the terminal next; keys typed meanwhile are kept for the next line. A
+// terminal that has not answered by then is taken to answer no more.
+static void ReadLateReports(LineEditor *editor)
 {
-    // A report of the cursor answers for the size the terminal has when it sends it: one that
-    // was resized again after the question was asked is asked again, and that report waited
-    // for, before its resize's signal has come.
-    if (IsEditorAwaitingCursorReport(editor))
-        RedrawIfResized(editor);
-    if (!IsSuspendKey(key))
-        return EditLineWithKey(editor, key);
+    while (IsReportOutstanding(&Reports)) {
+        char byte;
+        long count = ReadKeyIfReady(&byte);
+        if (count == 1) {
+            TakeTerminalByteOfEditor(editor, static_cast<unsigned char>(byte));
+            continue;
+        }
+        long long left = MillisecondsLeftForLateReport(&Reports, MillisecondsNow());
+        if ((count < 0 && errno != EINTR) || left == 0 ||
+            WaitForTerminal(static_cast<int>(left)) == TerminalFailed)
+            break;
+    }
+    ForgetOutstandingReports(&Reports);
+}
+
+// Sends the screen's bytes and keeps the route below the input for a signal, together.
+static void SendScreenAndKeepRoute(LineEditor *editor)
+{
     HoldBackSignals(true);
     SendLineEditorScreen(editor);
     KeepRouteToLineEnd(editor);
     HoldBackSignals(false);
+}
+
+// Feeds one key to the editor, or stops for the suspend key.
+static EditorKeyResult EditWithKey(LineEditor *editor, unsigned char key, bool *failed)
+{
+    if (!IsSuspendKey(key))
+        return EditLineWithKey(editor, key);
+    ReadLateReports(editor);
+    SendScreenAndKeepRoute(editor);
     if (StopForSuspendKey() && !ReturnAfterContinue(editor))
         *failed = true;
     return *failed ? EditorInputEnded : EditorWantsMore;
+}
+
+// How long to wait for the terminal: until a report awaited is due, or for the rest of an
+// escape sequence or a report begun; -1 for no limit.
+static int WaitLimit(const LineEditor *editor)
+{
+    long long due = MillisecondsUntilReportDue(&Reports, MillisecondsNow());
+    if (due >= 0)
+        return static_cast<int>(due);
+    return IsEditorInEscape(editor) ? EscapeSequenceMilliseconds : -1;
 }
 
 // Edits keys until the line or the input ends; a failed read or wait sets *failed.
@@ -167,8 +199,15 @@ static EditorKeyResult EditUntilLineEnds(LineEditor *editor, bool *failed)
 {
     bool keysReady = false;  // the wait said so: a read that finds none then is a hang-up
     for (;;) {
-        char key;
-        long count = ReadKeyIfReady(&key);
+        unsigned char key;
+        if (TakeTypedKey(editor, &key)) {
+            EditorKeyResult result = EditWithKey(editor, key, failed);
+            if (result != EditorWantsMore)
+                return result;
+            continue;
+        }
+        char byte;
+        long count = ReadKeyIfReady(&byte);
         if (count < 0 && errno == EINTR) {
             // A stop may have come: what the terminal holds now is looked at first.
             if (!RespondToTerminalEvent(editor, WaitForTerminal(0)))
@@ -181,20 +220,16 @@ static EditorKeyResult EditUntilLineEnds(LineEditor *editor, bool *failed)
         }
         keysReady = false;
         if (count == 1) {
-            EditorKeyResult result = EditWithKey(editor, static_cast<unsigned char>(key), failed);
-            if (result != EditorWantsMore)
-                return result;
+            // A report answers for the size the terminal has when it sends it: one resized
+            // again after the question was asked is asked again, before its signal has come.
+            if (Reports.state == ReportAwaited)
+                RedrawIfResized(editor);
+            TakeTerminalByteOfEditor(editor, static_cast<unsigned char>(byte));
             continue;
         }
-        HoldBackSignals(true);
-        SendLineEditorScreen(editor);
-        KeepRouteToLineEnd(editor);
-        HoldBackSignals(false);
-        // An Esc that ends the keys read may be the start of a sequence still on its way.
-        int limit = IsEditorAwaitingCursorReport(editor) ? CursorReportMilliseconds
-                    : IsEditorInEscape(editor)           ? EscapeSequenceMilliseconds
-                                                         : -1;
-        TerminalEvent event = WaitForTerminal(limit);
+        SendScreenAndKeepRoute(editor);
+        int limit = WaitLimit(editor);
+        TerminalEvent event = limit == 0 ? TerminalWaitEnded : WaitForTerminal(limit);
         if (event == TerminalWaitEnded && limit >= 0)
             GiveUpAwaitedKeys(editor);
         keysReady = event == TerminalKeysReady;
@@ -212,6 +247,8 @@ static long EditOneLine(char *buffer, size_t size)
     PromptBehindShell = false;
     bool failed = false;
     EditorKeyResult result = EditUntilLineEnds(&editor, &failed);
+    if (!failed)
+        ReadLateReports(&editor);
     SendLineEditorScreen(&editor);
     KeepRouteBelowInput(nullptr, 0);
     if (failed)

@@ -1,11 +1,14 @@
 // A line editor for an interactive terminal: keys in, the line being typed and the bytes
 // the screen must be sent out. It touches no device; the POSIX platform layer reads the
 // keys, sends the screen bytes and sets the terminal's modes. Its three parts: the key
-// decoder (key_decoder.h), the line (edited_line.h) and its screen (line_screen.h).
+// decoder (key_decoder.h), the line (edited_line.h) and its screen (line_screen.h); every
+// byte from the terminal passes first through the exchange about the cursor's place
+// (cursor_report.h), which outlasts the line: a report may come after its line has ended.
 #pragma once
 
 #include <cstddef>
 
+#include "editor/cursor_report.h"
 #include "editor/edited_line.h"
 #include "editor/key_decoder.h"
 #include "editor/line_screen.h"
@@ -20,8 +23,7 @@ struct LineEditor {
     EditedLine line;
     KeyDecoder keys;
     LineScreen screen;
-    DecodedKey heldKeys[64];  // keys typed while the screen waits for the terminal's report,
-    size_t heldKeyCount;      // carried out once it is known: the line stays as drawn till then
+    CursorReportExchange *reports;  // the caller's, for every line of the run
 };
 
 // Starts a line in line (capacity bytes). earlierOutput is the program's recent output as
@@ -29,34 +31,43 @@ struct LineEditor {
 // the last newline stands before the input, the cursor just after it. A columns or rows
 // value of 0 means 80 or 24.
 void StartLineEditor(LineEditor *editor, char *line, size_t capacity, const char *earlierOutput,
-                     size_t columns, size_t rows,
+                     size_t columns, size_t rows, CursorReportExchange *reports,
                      void (*sendScreen)(const char *bytes, size_t count));
 
-// Takes one byte of the keys typed.
+// Takes one byte from the terminal into the exchange, and draws what a report that came
+// tells; the keys it lets go on are then taken one by one (TakeTypedKey).
+void TakeTerminalByteOfEditor(LineEditor *editor, unsigned char byte);
+
+// The next key byte that may go to the line: none while a report is awaited.
+bool TakeTypedKey(LineEditor *editor, unsigned char *key);
+
+// Takes one byte of the keys typed, as TakeTypedKey gives them.
 EditorKeyResult EditLineWithKey(LineEditor *editor, unsigned char key);
 
-// Whether the editor waits for more from the terminal before it can go on: the rest of an
-// escape sequence, or the terminal's report of its cursor's place after a resize. The
-// caller waits a while for it, then calls GiveUpAwaitedKeys.
+// Every key the exchange lets go on, up to one that ends the line or the input (the rest
+// stay in the exchange): for callers that stop for no key.
+EditorKeyResult EditLineWithReadyKeys(LineEditor *editor);
+
+// One byte from the terminal, then EditLineWithReadyKeys.
+EditorKeyResult EditLineWithTerminalByte(LineEditor *editor, unsigned char byte);
+
+// Whether the keys so far end in an unfinished escape sequence, or in bytes that may begin
+// a report of the cursor: their rest may still be on its way. The caller waits a while for
+// it, then calls GiveUpAwaitedKeys.
 bool IsEditorInEscape(const LineEditor *editor);
 
-// Whether what it waits for is the report of the cursor's place, which a busy terminal may
-// take longer to send than a key's bytes take to arrive: a report given up draws by a guess.
-bool IsEditorAwaitingCursorReport(const LineEditor *editor);
-
-// Every key read so far was handed over and what the editor awaited did not come in time:
-// an escape sequence still unfinished was none (a lone Esc does nothing) and the key that
-// comes later counts as itself; after a resize with no report of the cursor's place, the
-// prompt and the line are drawn again all the same (see GiveUpCursorReport).
+// What the editor waited for did not come in time: a report awaited is given up and the
+// prompt and the line drawn without it (see GiveUpCursorReport), bytes that began a report
+// are keys, and an escape sequence still unfinished, with no key after it, was none (a lone
+// Esc does nothing): the key that comes later counts as itself.
 void GiveUpAwaitedKeys(LineEditor *editor);
 
-// The terminal is now columns by rows. The editor asks the terminal where its cursor is
-// (ESC [ 6 n) and draws nothing until the answer (ESC [ row ; column R, which comes among
-// the keys and is never typed into the line) tells it what the terminal did with what it
-// showed: then it draws the prompt and the line again in place, and nothing above them.
-// Keys typed meanwhile are carried out then (Enter and Ctrl-D at once, after the redraw
-// GiveUpAwaitedKeys would make).
-void ResizeLineEditor(LineEditor *editor, size_t columns, size_t rows);
+// The terminal is now columns by rows (at time now, in milliseconds). The editor asks the
+// terminal where its cursor is (ESC [ 6 n) and draws nothing until the answer (ESC [ row ;
+// column R, which comes among the keys and is never typed into the line) tells it what the
+// terminal did with what it showed: then it draws the prompt and the line again in place,
+// and nothing above them. Keys typed meanwhile wait for it (see cursor_report.h).
+void ResizeLineEditor(LineEditor *editor, size_t columns, size_t rows, long long now);
 
 // Shows the prompt and the line typed so far afresh, on the screen line where the cursor
 // is (after the program was stopped and continued), the screen cleared first if asked.

@@ -574,7 +574,6 @@ void ResizeLineScreen(LineScreen *screen, size_t columns, size_t rows)
     SetScreenSize(screen, columns, rows);
     if (screen->columns < screen->narrowestColumns)
         screen->narrowestColumns = screen->columns;
-    ++screen->reportsAwaited;
     PutText(screen, "\x1b[6n");
     SendScreenBytes(screen);
 }
@@ -640,10 +639,8 @@ static size_t RowsUpOfKind(const size_t rowsUp[2], ResizeKind kind)
 
 void TakeCursorReport(LineScreen *screen, size_t row, size_t column)
 {
-    if (screen->reportsAwaited > 0)
-        --screen->reportsAwaited;
-    if (!screen->positionUnknown || screen->reportsAwaited > 0)
-        return;  // a report for an earlier size, or one that came too late
+    if (!screen->positionUnknown)
+        return;  // drawn afresh since the question
     size_t rowsUp[2], columns[2];
     FindCursorBothWays(screen, rowsUp, columns);
     bool rewrapped = column == columns[0] + 1, cut = column == columns[1] + 1;

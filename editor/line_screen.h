@@ -45,7 +45,6 @@ struct LineScreen {
     size_t knownIndex;          // a place worked out already, kept to save the work again:
     size_t knownPlace;          // the place after the line's first knownIndex bytes
     bool positionUnknown;       // resized: the layout waits for the cursor's report
-    size_t reportsAwaited;      // cursor reports asked for and not yet come
     size_t narrowestColumns;    // the narrowest width since the terminal was last drawn on
     size_t cutRowsUp;           // as drawn: rows up from the cursor to the prompt's first,
     size_t cutColumn;           // and the cursor's column, which a terminal that cuts keeps

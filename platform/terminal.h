@@ -52,6 +52,9 @@ ContinuedState ReturnToTerminalAfterContinue();
 // line that ends the run stays with the terminal for whoever reads next.
 long ReadKeyIfReady(char *key);
 
+// The time on a clock that only goes forward, in milliseconds: for the waits, not the date.
+long long MillisecondsNow();
+
 // The terminal's width and height, 0 where they cannot be read.
 void FindTerminalSize(size_t *columns, size_t *rows);
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <sys/ioctl.h>
 #include <sys/select.h>
 #include <termios.h>
@@ -335,6 +336,13 @@ long ReadKeyIfReady(char *key)
     if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
         return 0;  // a descriptor left non-blocking: none is ready
     return static_cast<long>(count);
+}
+
+long long MillisecondsNow()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 void FindTerminalSize(size_t *columns, size_t *rows)

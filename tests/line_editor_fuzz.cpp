@@ -539,7 +539,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::vector<char> line(capacity + 1);
     LineEditor editor;
     Sent.clear();
-    StartLineEditor(&editor, line.data(), capacity, earlier.c_str(), columns, rows, KeepSent);
+    StartLineEditor(&editor, line.data(), capacity, earlier.c_str(), columns, rows,
+                    StartedReports(), KeepSent);
     SetTerminalResizeKind(rewraps ? TerminalRewraps : TerminalCutsRows);  // as learned
     Model model{"", 0, capacity, ModelPlain, '[', "", 0};
     for (size_t i = 4; i < size; ++i) {
@@ -556,19 +557,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                     RewrapScreenModel(&screen, columns, rows);
                 else
                     ResizeScreenModel(&screen, columns, rows);
-                ResizeLineEditor(&editor, columns, rows);
+                ResizeLineEditor(&editor, columns, rows, 0);
                 FeedScreenModel(&screen, Sent);  // the request for the cursor's place
                 Sent.clear();
                 std::string report = "\x1b[" + std::to_string(screen.row + 1) + ";" +
                                      std::to_string(screen.column + 1) + "R";
                 for (char reportByte : report)
-                    EditLineWithKey(&editor, static_cast<unsigned char>(reportByte));
-                model.state = ModelPlain;  // the report's Esc cut short any sequence typed
+                    EditLineWithTerminalByte(&editor, static_cast<unsigned char>(reportByte));
             }
         } else {
             if (key == 0xFE)
                 ++i;
-            EditorKeyResult result = EditLineWithKey(&editor, key);
+            EditorKeyResult result = EditLineWithTerminalByte(&editor, key);
             ModelResult expected = TakeModelKey(&model, key);
             Require(static_cast<int>(result) == static_cast<int>(expected), "the key's result",
                     screen, model, editor);
