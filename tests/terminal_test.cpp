@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <string>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -585,6 +588,85 @@ TEST(Terminal, DescriptorsLeftNonBlockingAreWaitedFor)
         if (!atTerminal) {
             EXPECT_EQ(CountOccurrences(drill.shown, Help()), 300u);
         }
+    }
+}
+
+// What waits in the terminal for whoever reads it next, read from a side of the terminal
+// the test holds open (so that nothing is thrown away when the program closes its own): as
+// a shell reads it, in the terminal's modes of the moment, which are then put back.
+std::string ReadWhatIsLeft(int slave)
+{
+    termios before{};
+    tcgetattr(slave, &before);
+    termios now = before;
+    now.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    now.c_cc[VMIN] = 0;
+    now.c_cc[VTIME] = 0;
+    tcsetattr(slave, TCSANOW, &now);
+    std::string left;
+    char bytes[256];
+    ssize_t count;
+    while ((count = read(slave, bytes, sizeof bytes)) > 0)
+        left.append(bytes, static_cast<size_t>(count));
+    tcsetattr(slave, TCSANOW, &before);
+    return left;
+}
+
+bool HasEnded(pid_t pid)
+{
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == pid;
+}
+
+// A key that ends the line, the run or stops the program, typed between a resize and the
+// terminal's report of its cursor, waits for the report: no byte of it is left for the
+// shell, which reads exactly what was typed after it.
+TEST(Terminal, AKeyTypedBeforeTheCursorReportLeavesNoneOfItToTheShell)
+{
+    const struct {
+        const char *what;
+        std::string line;  // typed before the resize
+        std::string key;
+        bool stops;
+    } cases[] = {
+        {"Enter ending the last line", "quit", "\r", false},
+        {"Ctrl-D on an empty line", "", "\x04", false},
+        {"Ctrl-Z", "All scr", "\x1a", true},
+    };
+    const std::string TypedAfter = "ls\n";
+    for (const auto &c : cases) {
+        ChildOptions options;
+        options.atTerminal = options.inOwnJob = true;
+        ChildProcess drill;
+        ASSERT_TRUE(StartChild(&drill, options)) << drill.startFailure;
+        ASSERT_TRUE(WaitForShown(&drill, Prompt(0))) << c.what;
+        ASSERT_TRUE(WaitForLineEditor(&drill)) << c.what;
+        int slave = open(ptsname(drill.terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(slave, 0) << c.what;
+        size_t before = drill.shown.size();
+        ASSERT_TRUE(SendToChild(&drill, c.line));
+        ASSERT_TRUE(WaitForShown(&drill, c.line, before)) << c.what;
+        winsize size{24, 50, 0, 0};
+        ASSERT_EQ(ioctl(drill.terminal, TIOCSWINSZ, &size), 0);
+        ASSERT_TRUE(WaitForShown(&drill, "\x1b[6n", before)) << c.what;
+        ASSERT_TRUE(SendToChild(&drill, c.key));
+        ASSERT_TRUE(SendToChild(&drill, "\x1b[3;9R" + TypedAfter));
+        if (c.stops) {
+            ASSERT_TRUE(WaitForJobEvent(&drill, 'S')) << c.what;
+        } else {
+            ASSERT_TRUE(WaitUntil([&drill] { return HasEnded(drill.pid); })) << c.what;
+        }
+        EXPECT_EQ(ShowInvisible(ReadWhatIsLeft(slave)), ShowInvisible(TypedAfter)) << c.what;
+        close(slave);
+        if (c.stops) {
+            ASSERT_EQ(kill(drill.programPid, SIGCONT), 0);
+            ASSERT_TRUE(WaitForJobEvent(&drill, 'C')) << c.what;
+            ASSERT_TRUE(WaitForLineEditor(&drill)) << c.what;
+        }
+        FinishChild(&drill, c.stops ? "\x15\x04" : "");
+        EXPECT_EQ(drill.exitStatus, 0) << c.what << DescribeChild(drill);
+        EXPECT_TRUE(AreSameModes(drill.modesAtEnd, drill.modesAtStart)) << c.what;
     }
 }
 
