@@ -161,6 +161,7 @@ static void ReadLateReports(LineEditor *editor)
             break;
     }
     ForgetOutstandingReports(&Reports);
+    KeepReportsOutstanding(0, 0);
 }
 
 // Sends the screen's bytes and keeps the route below the input for a signal, together.
@@ -169,6 +170,7 @@ static void SendScreenAndKeepRoute(LineEditor *editor)
     HoldBackSignals(true);
     SendLineEditorScreen(editor);
     KeepRouteToLineEnd(editor);
+    KeepReportsOutstanding(Reports.unanswered, Reports.askedAt + LateReportMilliseconds);
     HoldBackSignals(false);
 }
 

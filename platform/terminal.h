@@ -71,6 +71,11 @@ bool StopForSuspendKey();
 // terminal is given back for a signal that ends or stops the program (count 0: none).
 void KeepRouteBelowInput(const char *bytes, size_t count);
 
+// The reports of the cursor's place the terminal is still to send (count), and the time on
+// MillisecondsNow's clock until which they are waited for: a signal that ends or stops the
+// program reads them first, so that none is left for the shell.
+void KeepReportsOutstanding(size_t count, long long until);
+
 // Holds back the signals the program handles (true), or lets them in again (false), so that
 // the screen's bytes and the route kept for a signal change together.
 void HoldBackSignals(bool held);

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/select.h>
 #include <termios.h>
@@ -30,6 +31,8 @@ static sigset_t HandledSignals;  // the signals whose handlers are the program's
 
 static char RouteBelowInput[256];
 static volatile sig_atomic_t RouteLength;
+static volatile sig_atomic_t ReportsOutstanding;  // set with the handled signals blocked,
+static volatile long long ReportsAwaitedUntil;    // as the route is
 
 // Every signal whose default action ends the program; a handler gives the terminal back
 // first, then the signal acts as it would have.
@@ -110,12 +113,45 @@ static void ActAsTheSignalWould(int signalNumber)
     raise(signalNumber);
 }
 
-// In a handler: the cursor below the line being edited, and the terminal's own modes, where
-// the program holds them in the foreground (in the background they are the shell's).
+// Whether byte ends a report (ESC [ row ; column R) after the bytes before it, by where in
+// one they stood (*place: 1 in the row, 2 after the semicolon, 3 in the column, else 0).
+// The start may have been read by the editor already.
+static bool EndsReport(int *place, char byte)
+{
+    bool digit = byte >= '0' && byte <= '9';
+    bool ends = byte == 'R' && *place == 3;
+    if (digit)
+        *place = *place >= 2 ? 3 : 1;
+    else
+        *place = byte == ';' && *place == 1 ? 2 : 0;
+    return ends;
+}
+
+// In a handler: reads and drops the reports still to come, for as long as they are waited for.
+static void DropOutstandingReports()
+{
+    int place = 0;
+    for (sig_atomic_t left = ReportsOutstanding; left > 0;) {
+        long long wait = ReportsAwaitedUntil - MillisecondsNow();
+        pollfd input{StandardInput, POLLIN, 0};
+        char byte;
+        if (wait <= 0 || poll(&input, 1, static_cast<int>(wait)) <= 0 ||
+            read(StandardInput, &byte, 1) != 1)
+            break;
+        if (EndsReport(&place, byte))
+            --left;
+    }
+    ReportsOutstanding = 0;
+}
+
+// In a handler: the reports still to come read, the cursor below the line being edited, and
+// the terminal's own modes, where the program holds them in the foreground (in the
+// background they are the shell's).
 static void GiveTerminalBackInHandler()
 {
     if (!InEditorMode || !IsInForeground())
         return;
+    DropOutstandingReports();
     if (RouteLength > 0)
         (void)!write(StandardOutput, RouteBelowInput, static_cast<size_t>(RouteLength));
     PutModes(&OwnModes);
@@ -397,6 +433,15 @@ void KeepRouteBelowInput(const char *bytes, size_t count)
     if (count > 0)
         memcpy(RouteBelowInput, bytes, count);
     RouteLength = static_cast<sig_atomic_t>(count);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+void KeepReportsOutstanding(size_t count, long long until)
+{
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &HandledSignals, &before);
+    ReportsOutstanding = static_cast<sig_atomic_t>(count < 1000 ? count : 1000);
+    ReportsAwaitedUntil = until;
     sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 

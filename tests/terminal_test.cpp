@@ -629,10 +629,12 @@ TEST(Terminal, AKeyTypedBeforeTheCursorReportLeavesNoneOfItToTheShell)
         std::string line;  // typed before the resize
         std::string key;
         bool stops;
+        int signal;  // the signal that ends the run, or 0
     } cases[] = {
-        {"Enter ending the last line", "quit", "\r", false},
-        {"Ctrl-D on an empty line", "", "\x04", false},
-        {"Ctrl-Z", "All scr", "\x1a", true},
+        {"Enter ending the last line", "quit", "\r", false, 0},
+        {"Ctrl-D on an empty line", "", "\x04", false, 0},
+        {"Ctrl-Z", "All scr", "\x1a", true, 0},
+        {"Ctrl-C", "All scr", "\x03", false, SIGINT},
     };
     const std::string TypedAfter = "ls\n";
     for (const auto &c : cases) {
@@ -665,7 +667,7 @@ TEST(Terminal, AKeyTypedBeforeTheCursorReportLeavesNoneOfItToTheShell)
             ASSERT_TRUE(WaitForLineEditor(&drill)) << c.what;
         }
         FinishChild(&drill, c.stops ? "\x15\x04" : "");
-        EXPECT_EQ(drill.exitStatus, 0) << c.what << DescribeChild(drill);
+        EXPECT_EQ(drill.signal, c.signal) << c.what << DescribeChild(drill);
         EXPECT_TRUE(AreSameModes(drill.modesAtEnd, drill.modesAtStart)) << c.what;
     }
 }
