@@ -626,13 +626,13 @@ TEST(Terminal, AKeyTypedBeforeTheCursorReportLeavesNoneOfItToTheShell)
 {
     const struct {
         const char *what;
-        std::string line;  // typed before the resize
+        std::string line;  // typed before the resize, and shown: the editor has the line
         std::string key;
         bool stops;
         int signal;  // the signal that ends the run, or 0
     } cases[] = {
         {"Enter ending the last line", "quit", "\r", false, 0},
-        {"Ctrl-D on an empty line", "", "\x04", false, 0},
+        {"Ctrl-D on the line emptied by Ctrl-U", "x", "\x15\x04", false, 0},
         {"Ctrl-Z", "All scr", "\x1a", true, 0},
         {"Ctrl-C", "All scr", "\x03", false, SIGINT},
     };
