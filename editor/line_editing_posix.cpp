@@ -93,21 +93,24 @@ static void StartEditing(LineEditor *editor, char *line, size_t capacity)
                     &Reports, SendToTerminal);
 }
 
-// Draws the screen at the terminal's size if that is not the size the editor has.
-static void RedrawIfResized(LineEditor *editor)
+// Draws the screen at the terminal's size if that is not the size the editor has; false
+// when it is.
+static bool RedrawIfResized(LineEditor *editor)
 {
     size_t columns, rows;
     FindTerminalSize(&columns, &rows);
     if (columns == EditorColumns && rows == EditorRows)
-        return;
+        return false;
     EditorColumns = columns;
     EditorRows = rows;
     ResizeLineEditor(editor, columns, rows, MillisecondsNow());
+    return true;
 }
 
 // After a continue: in the foreground, the line drawn once, at the terminal's size now, if
-// a stop let the shell write; in the background, nothing drawn until the foreground comes.
-// False where it never can.
+// a stop let the shell write, which the terminal's cursor tells where the modes do not (a
+// shell that gives a stopped job back its modes); in the background, nothing drawn until
+// the foreground comes. False where it never can.
 static bool ReturnAfterContinue(LineEditor *editor)
 {
     ContinuedState state;
@@ -118,7 +121,8 @@ static bool ReturnAfterContinue(LineEditor *editor)
         }
     }
     if (state == ContinuedUndisturbed) {
-        RedrawIfResized(editor);
+        if (!RedrawIfResized(editor))
+            CheckScreenAfterContinue(editor, MillisecondsNow());
         return true;
     }
     size_t columns, rows;

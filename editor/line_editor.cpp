@@ -253,6 +253,14 @@ void ResizeLineEditor(LineEditor *editor, size_t columns, size_t rows, long long
     AskForCursorReport(editor->reports, now);
 }
 
+void CheckScreenAfterContinue(LineEditor *editor, long long now)
+{
+    if (editor->screen.positionUnknown)
+        return;  // a resize's report is awaited: the line is drawn again then
+    AskWhetherScreenIsAsLeft(&editor->screen);
+    AskForCursorReport(editor->reports, now);
+}
+
 void ShowLineAfresh(LineEditor *editor, bool clearScreen)
 {
     GiveUpAwaitedReport(editor->reports);  // what the screen showed is drawn over

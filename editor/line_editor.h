@@ -69,6 +69,11 @@ void GiveUpAwaitedKeys(LineEditor *editor);
 // and nothing above them. Keys typed meanwhile wait for it (see cursor_report.h).
 void ResizeLineEditor(LineEditor *editor, size_t columns, size_t rows, long long now);
 
+// After a continue that found the terminal as the program left it: asks the terminal where
+// its cursor is, and draws the prompt and the line afresh if that is not where they left it
+// (see AskWhetherScreenIsAsLeft); at time now, in milliseconds.
+void CheckScreenAfterContinue(LineEditor *editor, long long now);
+
 // Shows the prompt and the line typed so far afresh, on the screen line where the cursor
 // is (after the program was stopped and continued), the screen cleared first if asked.
 void ShowLineAfresh(LineEditor *editor, bool clearScreen);

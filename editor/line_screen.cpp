@@ -637,8 +637,29 @@ static size_t RowsUpOfKind(const size_t rowsUp[2], ResizeKind kind)
     return kind == TerminalRewraps ? rowsUp[0] : rowsUp[1];
 }
 
+void AskWhetherScreenIsAsLeft(LineScreen *screen)
+{
+    if (screen->positionUnknown)
+        return;
+    screen->inDoubtAfterContinue = true;
+    PutText(screen, "\x1b[6n");
+    SendScreenBytes(screen);
+}
+
+// The cursor's column (from 1) as the screen left it.
+static size_t ShownColumn(const LineScreen *screen)
+{
+    return screen->wrapPending ? screen->columns : screen->shownPlace % screen->columns + 1;
+}
+
 void TakeCursorReport(LineScreen *screen, size_t row, size_t column)
 {
+    if (screen->inDoubtAfterContinue) {
+        screen->inDoubtAfterContinue = false;
+        if (column != ShownColumn(screen))
+            ShowPromptAndLineAfresh(screen, false);
+        return;
+    }
     if (!screen->positionUnknown)
         return;  // drawn afresh since the question
     size_t rowsUp[2], columns[2];
@@ -657,6 +678,7 @@ void TakeCursorReport(LineScreen *screen, size_t row, size_t column)
 
 void GiveUpCursorReport(LineScreen *screen)
 {
+    screen->inDoubtAfterContinue = false;
     if (!screen->positionUnknown)
         return;
     size_t rowsUp[2], columns[2];
@@ -699,6 +721,7 @@ void ShowPromptAndLineAfresh(LineScreen *screen, bool clearScreen)
     const char *above = LineAbove(screen, &aboveLength);
     bool showAbove = *screen->promptText == '\0' && aboveLength > 0;
     screen->positionUnknown = false;
+    screen->inDoubtAfterContinue = false;
     if (clearScreen) {
         DrawWholeScreen(screen, showAbove ? 1 : 0);
         SendScreenBytes(screen);

@@ -45,6 +45,7 @@ struct LineScreen {
     size_t knownIndex;          // a place worked out already, kept to save the work again:
     size_t knownPlace;          // the place after the line's first knownIndex bytes
     bool positionUnknown;       // resized: the layout waits for the cursor's report
+    bool inDoubtAfterContinue;  // continued: whether the screen is as left waits for it too
     size_t narrowestColumns;    // the narrowest width since the terminal was last drawn on
     size_t cutRowsUp;           // as drawn: rows up from the cursor to the prompt's first,
     size_t cutColumn;           // and the cursor's column, which a terminal that cuts keeps
@@ -103,6 +104,13 @@ void SetLineScreenSize(LineScreen *screen, size_t columns, size_t rows);
 // The terminal is now columns by rows: asks it where its cursor is (ESC [ 6 n) and draws
 // nothing until the answer comes (TakeCursorReport) or is given up (GiveUpCursorReport).
 void ResizeLineScreen(LineScreen *screen, size_t columns, size_t rows);
+
+// After a continue that found the terminal's modes as the program left them: a shell that
+// gives a stopped job back its own modes (fish, mksh) may have written below the line all
+// the same. Asks the terminal where its cursor is (ESC [ 6 n); a report that puts it
+// elsewhere than the screen left it has the prompt and the line drawn afresh on its row
+// (TakeCursorReport), and no report draws nothing. Nothing is asked while a resize waits.
+void AskWhetherScreenIsAsLeft(LineScreen *screen);
 
 // What a terminal does with what it shows when it is resized: rewrap it (tmux and most
 // desktop terminals: the cursor stays on its character) or cut its rows at the new width

@@ -672,4 +672,54 @@ TEST(Terminal, AKeyTypedBeforeTheCursorReportLeavesNoneOfItToTheShell)
     }
 }
 
+// A stop the program never sees (SIGSTOP from elsewhere), under a shell that gives a stopped
+// job back the modes it had (fish, mksh): the modes look untouched after the continue, so
+// the program asks the terminal where its cursor is, and draws the prompt and the line
+// again when that is not where it left it. A continue alone, the cursor where it was left,
+// draws nothing.
+TEST(Terminal, AfterAStopUnderAShellThatRestoresTheJobsModesTheCursorTellsWhetherToRedraw)
+{
+    const struct {
+        const char *what;
+        bool stopped;        // stopped, and the shell wrote below the line
+        std::string report;  // where the terminal's cursor is after the continue
+        size_t lineDrawn;    // the times "All scr" is drawn after the continue
+    } cases[] = {
+        {"the shell wrote: the cursor at a row's start", true, "\x1b[5;1R", 1},
+        {"a continue alone: the cursor after the half line", false, "\x1b[3;8R", 0},
+    };
+    for (const auto &c : cases) {
+        ChildOptions options;
+        options.atTerminal = options.inOwnJob = true;
+        ChildProcess drill;
+        ASSERT_NO_FATAL_FAILURE(StartWithHalfLine(&drill, options));
+        int slave = open(ptsname(drill.terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(slave, 0) << c.what;
+        if (c.stopped) {
+            ASSERT_EQ(kill(drill.programPid, SIGSTOP), 0);
+            ASSERT_TRUE(WaitForJobEvent(&drill, 'S')) << c.what;
+            // As fish: the job's modes kept, the shell's own put on, a line written, and the
+            // job's modes put back for the continue.
+            termios jobs = TerminalModes(&drill);
+            tcsetattr(slave, TCSANOW, &drill.modesAtStart);
+            const std::string shellLine = "\r\nJob 1, 'verse-drill' has stopped\r\n$ fg\r\n";
+            ASSERT_EQ(write(slave, shellLine.data(), shellLine.size()),
+                      static_cast<ssize_t>(shellLine.size()));
+            tcsetattr(slave, TCSANOW, &jobs);
+        }
+        size_t from = drill.shown.size();
+        ASSERT_EQ(kill(drill.programPid, SIGCONT), 0);
+        ASSERT_TRUE(WaitForShown(&drill, "\x1b[6n", from)) << c.what;
+        ASSERT_TRUE(SendToChild(&drill, c.report + "{"));
+        ASSERT_TRUE(WaitForShown(&drill, "{", from)) << c.what;
+        EXPECT_EQ(TimesHalfLineDrawn(drill.shown.substr(from)), c.lineDrawn)
+            << c.what << ":\n"
+            << ShowInvisible(drill.shown.substr(from));
+        close(slave);
+        FinishChild(&drill, "\x15\x04");
+        EXPECT_EQ(drill.exitStatus, 0) << c.what << DescribeChild(drill);
+        EXPECT_TRUE(AreSameModes(drill.modesAtEnd, drill.modesAtStart)) << c.what;
+    }
+}
+
 }  // namespace
