@@ -43,7 +43,7 @@ constexpr long long CursorReportMilliseconds = 500;
 // How long a report may be late and still be read and dropped before the terminal is given
 // back (the line or the run ends, the program stops): after that the terminal is taken for
 // one that does not answer, and the questions are forgotten.
-constexpr long long LateReportMilliseconds = 2000;
+constexpr long long LateReportMilliseconds = 1000;
 
 void StartCursorReportExchange(CursorReportExchange *exchange);
 
