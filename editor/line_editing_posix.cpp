@@ -266,11 +266,30 @@ static long EditOneLine(char *buffer, size_t size)
     return static_cast<long>(editor.line.length + 1);
 }
 
+// A terminal that is not edited hands over what it holds: in canonical mode a line a read
+// (or what Ctrl-D ended), in another mode all that was pasted. There it is read a byte at a
+// time up to the line's newline, so that each line pasted is one the drill reads, and none
+// is fetched to be thrown away as typed ahead.
+static long ReadOneLinePlainly(InputStream *input, char *buffer, size_t size)
+{
+    if (IsTerminalCanonical())
+        return ReadPlainly(input, buffer, size);
+    size_t taken = 0;
+    while (taken < size) {
+        long count = ReadPlainly(input, buffer + taken, 1);
+        if (count <= 0)
+            return taken > 0 ? static_cast<long>(taken) : count;
+        if (buffer[taken++] == '\n')
+            break;
+    }
+    return static_cast<long>(taken);
+}
+
 long ReadEditedLine(InputStream *input, char *buffer, size_t size)
 {
     if (Editing == NotYetDecided)
         DecideInForeground();
     if (Editing == ReadingPlainly)
-        return ReadPlainly(input, buffer, size);
+        return ReadOneLinePlainly(input, buffer, size);
     return EditOneLine(buffer, size);
 }

@@ -24,6 +24,9 @@ TerminalHold PutTerminalInEditorMode();
 // or a group that no shell can bring back).
 bool WaitUntilInForeground();
 
+// Whether the terminal hands over whole lines (canonical input), as asked of it now.
+bool IsTerminalCanonical();
+
 // The terminal's own modes back, at the end of the run.
 void GiveTerminalBack();
 

@@ -84,6 +84,12 @@ static bool SetEditorMode(bool on, bool force)
     return done;
 }
 
+bool IsTerminalCanonical()
+{
+    termios now;
+    return tcgetattr(StandardInput, &now) != 0 || (now.c_lflag & ICANON) != 0;
+}
+
 void GiveTerminalBack()
 {
     if (HoldsTerminal && IsInForeground())

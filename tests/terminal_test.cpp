@@ -123,6 +123,12 @@ const TerminalCase TerminalCases[] = {
      {{Correct, 1}},
      true,
      false},
+    {"answers pasted at once at a terminal in non-canonical mode are each judged",
+     {{"", Prompt(0)}, {AnswersFor(0, 2), Prompt(3)}, {"quit\n", ""}},
+     {},
+     {{Correct, 3}, {"Incorrect!", 0}},
+     true,
+     false},
     // The echo of the last line may be lost when the program closes the terminal first.
     {"help and quit typed at a terminal",
      {{"", Prompt(0)}, {"Help\n", Help() + Prompt(0)}, {"QUIT\n", ""}},
