@@ -25,7 +25,8 @@ static bool HoldsTerminal;   // the program took the terminal for editing
 static volatile sig_atomic_t InEditorMode;
 static volatile sig_atomic_t Continued;
 static volatile sig_atomic_t Resized;
-static volatile sig_atomic_t GaveBackForStop;  // a handler gave the terminal back to stop
+static volatile sig_atomic_t GaveBackForStop;         // a handler gave the terminal back to stop
+static volatile sig_atomic_t ContinueRecordedByStop;  // and recorded the continue itself
 static bool SuspendIgnoredAtStart;
 static sigset_t HandledSignals;  // the signals whose handlers are the program's
 
@@ -186,7 +187,7 @@ static void StopAsTheSignalWould(int signalNumber)
     sigset_t pending;
     bool continued = sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 1;
     if (continued)
-        Continued = 1;
+        Continued = ContinueRecordedByStop = 1;
     if (wasEditing) {
         GaveBackForStop = continued;
         if (IsInForeground()) {
@@ -199,7 +200,10 @@ static void StopAsTheSignalWould(int signalNumber)
 
 static void RecordContinue(int)
 {
-    Continued = 1;
+    if (ContinueRecordedByStop)  // the same continue: a second would ask the terminal again
+        ContinueRecordedByStop = 0;
+    else
+        Continued = 1;
 }
 
 static void RecordResize(int)

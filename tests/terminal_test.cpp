@@ -370,9 +370,10 @@ std::vector<CellStep> Joined(std::vector<CellStep> first, const std::vector<Cell
 
 // Keys typed after the event show that the program has gone on editing: each is awaited
 // before the next, so that the event has been taken by then (the keys are found nowhere in
-// a screen drawn again).
+// a screen drawn again; after a continue, the question where the cursor is may stand
+// between them).
 const std::vector<CellStep> EditingGoesOn = {TypeKeys("{"), AwaitText("{"), TypeKeys("}"),
-                                             AwaitText("{}"), ModesAre(true)};
+                                             AwaitText("}"), ModesAre(true)};
 
 const CellCase CellCases[] = {
     {"taken", "a continue with no stop: nothing drawn",
