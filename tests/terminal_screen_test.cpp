@@ -561,26 +561,32 @@ TEST(TerminalScreen, AResizeWhileStoppedAndAContinueAloneKeepTheLineWhole)
 // Ctrl-C and Ctrl-Z with the cursor on the first row of a line that wraps: the cursor goes
 // to the line's end first, as readline's does, so what the shell writes next (its own
 // prompt, after the shell script that runs the drill ends) comes after the whole line.
-// Keys typed for the shell with the line that ends the run are the shell's.
-TEST(TerminalScreen, WhatTheShellWritesAndReadsNextIsItsOwn)
+// Keys typed for the shell with the line that ends the run are the shell's. One test for
+// each shell, so that the two run side by side.
+class UnderEachShell : public testing::TestWithParam<Shell> {};
+
+TEST_P(UnderEachShell, WhatTheShellWritesAndReadsNextIsItsOwn)
 {
+    const Shell &shell = GetParam();
     const std::string line = Row0 + Xs60;
     const std::string drawn = WithoutBlankEnd(Wrapped(Prompt(0) + line + "\n", 80));
-    for (const Shell &shell : Shells) {
-        for (const char *key : {"C-c", "C-z"}) {
-            RunShellCase(shell, key,
-                         {Type(line), Await(drawn), Press({"Home"}), Press({key}), Await("$", 2)},
-                         {drawn, "$"});
-        }
-        RunShellCase(shell, "quit, then a command for the shell",
-                     {Type("quit\necho for-the-shell\n"), Await("\nfor-the-shell\n")}, {});
-        RunShellCase(shell, "n at the closing question, then a command for the shell",
-                     {Type("goto lecture 5, verse 1\n"), Await(Prompt(22)),
-                      Type(AnswersFor(22, 24)), Await("N)?"), Type("n\necho for-the-shell\n"),
-                      Await("\nfor-the-shell\n")},
-                     {});
+    for (const char *key : {"C-c", "C-z"}) {
+        RunShellCase(shell, key,
+                     {Type(line), Await(drawn), Press({"Home"}), Press({key}), Await("$", 2)},
+                     {drawn, "$"});
     }
+    RunShellCase(shell, "quit, then a command for the shell",
+                 {Type("quit\necho for-the-shell\n"), Await("\nfor-the-shell\n")}, {});
+    RunShellCase(shell, "n at the closing question, then a command for the shell",
+                 {Type("goto lecture 5, verse 1\n"), Await(Prompt(22)), Type(AnswersFor(22, 24)),
+                  Await("N)?"), Type("n\necho for-the-shell\n"), Await("\nfor-the-shell\n")},
+                 {});
 }
+
+INSTANTIATE_TEST_SUITE_P(TerminalScreen, UnderEachShell, testing::ValuesIn(Shells),
+                         [](const testing::TestParamInfo<Shell> &info) {
+                             return std::string(info.param.name);
+                         });
 
 // Whether the window's terminal has the size the program is told of: tmux may lay out its
 // screen at a new size a while before it tells the program so.
