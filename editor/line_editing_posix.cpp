@@ -128,7 +128,7 @@ static bool ReturnAfterContinue(LineEditor *editor)
     size_t columns, rows;
     FindTerminalSize(&columns, &rows);
     GiveEditorSize(editor, columns, rows);
-    ShowLineAfresh(editor, false);
+    ShowLineAfresh(editor);
     return true;
 }
 
@@ -171,11 +171,11 @@ static void ReadLateReports(LineEditor *editor)
 // Sends the screen's bytes and keeps the route below the input for a signal, together.
 static void SendScreenAndKeepRoute(LineEditor *editor)
 {
-    HoldBackSignals(true);
+    HoldBackSignals();
     SendLineEditorScreen(editor);
     KeepRouteToLineEnd(editor);
     KeepReportsOutstanding(Reports.unanswered, Reports.askedAt + LateReportMilliseconds);
-    HoldBackSignals(false);
+    LetSignalsIn();
 }
 
 // Feeds one key to the editor, or stops for the suspend key.
@@ -249,7 +249,7 @@ static long EditOneLine(char *buffer, size_t size)
     LineEditor editor;
     StartEditing(&editor, buffer, size - 1 < LongestLine ? size - 1 : LongestLine);
     if (PromptBehindShell)
-        ShowLineAfresh(&editor, false);
+        ShowLineAfresh(&editor);
     PromptBehindShell = false;
     bool failed = false;
     EditorKeyResult result = EditUntilLineEnds(&editor, &failed);

@@ -120,14 +120,14 @@ static EditorKeyResult DeleteWordBefore(LineEditor *editor)
 
 static EditorKeyResult RedrawScreen(LineEditor *editor)
 {
-    ShowLineAfresh(editor, true);
+    ShowPromptAndLineOnClearedScreen(&editor->screen);
     return EditorWantsMore;
 }
 
 static EditorKeyResult EndLine(LineEditor *editor)
 {
     editor->line.cursor = editor->line.length;
-    MoveBelowInput(&editor->screen, true);
+    MoveBelowInput(&editor->screen);
     return EditorLineEnded;
 }
 
@@ -261,12 +261,12 @@ void CheckScreenAfterContinue(LineEditor *editor, long long now)
     AskForCursorReport(editor->reports, now);
 }
 
-void ShowLineAfresh(LineEditor *editor, bool clearScreen)
+void ShowLineAfresh(LineEditor *editor)
 {
     GiveUpAwaitedReport(editor->reports);  // what the screen showed is drawn over
     unsigned row = 0, column = 0;
     TakeReportOutcome(editor->reports, &row, &column);
-    ShowPromptAndLineAfresh(&editor->screen, clearScreen);
+    ShowPromptAndLineOnCursorRow(&editor->screen);
 }
 
 void SendLineEditorScreen(LineEditor *editor)

@@ -75,8 +75,8 @@ void ResizeLineEditor(LineEditor *editor, size_t columns, size_t rows, long long
 void CheckScreenAfterContinue(LineEditor *editor, long long now);
 
 // Shows the prompt and the line typed so far afresh, on the screen line where the cursor
-// is (after the program was stopped and continued), the screen cleared first if asked.
-void ShowLineAfresh(LineEditor *editor, bool clearScreen);
+// is (after the program was stopped and continued).
+void ShowLineAfresh(LineEditor *editor);
 
 // Sends what the screen still needs.
 void SendLineEditorScreen(LineEditor *editor);

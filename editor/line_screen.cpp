@@ -657,7 +657,7 @@ void TakeCursorReport(LineScreen *screen, size_t row, size_t column)
     if (screen->inDoubtAfterContinue) {
         screen->inDoubtAfterContinue = false;
         if (column != ShownColumn(screen))
-            ShowPromptAndLineAfresh(screen, false);
+            ShowPromptAndLineOnCursorRow(screen);
         return;
     }
     if (!screen->positionUnknown)
@@ -715,25 +715,38 @@ static const char *LineAbove(const LineScreen *screen, size_t *length)
     return start;
 }
 
-void ShowPromptAndLineAfresh(LineScreen *screen, bool clearScreen)
+// The line above an empty prompt, drawn again with it; its length in *length, 0 for none.
+static const char *LineShownAbovePrompt(const LineScreen *screen, size_t *length)
+{
+    const char *above = LineAbove(screen, length);
+    if (*screen->promptText != '\0')
+        *length = 0;
+    return above;
+}
+
+void ShowPromptAndLineOnCursorRow(LineScreen *screen)
 {
     size_t aboveLength = 0;
-    const char *above = LineAbove(screen, &aboveLength);
-    bool showAbove = *screen->promptText == '\0' && aboveLength > 0;
+    const char *above = LineShownAbovePrompt(screen, &aboveLength);
     screen->positionUnknown = false;
     screen->inDoubtAfterContinue = false;
-    if (clearScreen) {
-        DrawWholeScreen(screen, showAbove ? 1 : 0);
-        SendScreenBytes(screen);
-        return;
-    }
     PutText(screen, "\r\x1b[J");
-    if (showAbove) {
+    if (aboveLength > 0) {
         Put(screen, above, aboveLength);
         PutText(screen, "\r\n");
     }
     PutText(screen, screen->promptText);
     DrawInputAfterPrompt(screen);
+    SendScreenBytes(screen);
+}
+
+void ShowPromptAndLineOnClearedScreen(LineScreen *screen)
+{
+    size_t aboveLength = 0;
+    LineShownAbovePrompt(screen, &aboveLength);
+    screen->positionUnknown = false;
+    screen->inDoubtAfterContinue = false;
+    DrawWholeScreen(screen, aboveLength > 0 ? 1 : 0);
     SendScreenBytes(screen);
 }
 
@@ -782,13 +795,11 @@ void ShowRubbedOut(LineScreen *screen, size_t start)
     PutText(screen, "\b \b");
 }
 
-void MoveBelowInput(LineScreen *screen, bool drawingRowsNotShown)
+void MoveBelowInput(LineScreen *screen)
 {
     size_t lastRow = LastInputRow(screen);
-    if (drawingRowsNotShown && !CanReachRow(screen, lastRow))
+    if (!CanReachRow(screen, lastRow))
         DrawWholeScreen(screen, SIZE_MAX);
-    if (lastRow >= screen->undrawnRow)
-        lastRow = screen->undrawnRow - 1;  // the screen's last row
     if (ShownRow(screen) != lastRow)
         MoveToRow(screen, lastRow);
     PutText(screen, "\r\n");

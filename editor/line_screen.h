@@ -84,14 +84,16 @@ bool CanRubOutInPlace(const LineScreen *screen, size_t start);
 // After the last character was cut off at start, when CanRubOutInPlace said so.
 void ShowRubbedOut(LineScreen *screen, size_t start);
 
-// Shows the prompt and the line afresh: on the screen row where the cursor is, or on a
-// cleared screen (with the line above an empty prompt).
-void ShowPromptAndLineAfresh(LineScreen *screen, bool clearScreen);
+// Shows the prompt and the line afresh on the screen row where the cursor is (with the line
+// above an empty prompt).
+void ShowPromptAndLineOnCursorRow(LineScreen *screen);
 
-// Puts the cursor at the start of a fresh row below the input's last row, or below the
-// screen's last when the input's rows below it are not drawn, unless told to draw them
-// first (with the cursor at the line's end).
-void MoveBelowInput(LineScreen *screen, bool drawingRowsNotShown);
+// Clears the screen and shows the earlier lines that fit, the prompt and the line.
+void ShowPromptAndLineOnClearedScreen(LineScreen *screen);
+
+// Puts the cursor at the start of a fresh row below the input's last row, the input's rows
+// not shown drawn first (with the cursor at the line's end).
+void MoveBelowInput(LineScreen *screen);
 
 // Puts the cursor at the end of the input's last row, where its rows can be reached and
 // where they stand is known (no resize waits for the cursor's report).

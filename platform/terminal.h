@@ -79,6 +79,7 @@ void KeepRouteBelowInput(const char *bytes, size_t count);
 // program reads them first, so that none is left for the shell.
 void KeepReportsOutstanding(size_t count, long long until);
 
-// Holds back the signals the program handles (true), or lets them in again (false), so that
-// the screen's bytes and the route kept for a signal change together.
-void HoldBackSignals(bool held);
+// Holds back the signals the program handles, then lets them in again, so that the screen's
+// bytes and the route kept for a signal change together.
+void HoldBackSignals();
+void LetSignalsIn();

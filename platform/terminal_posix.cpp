@@ -69,17 +69,19 @@ static void PutModes(const termios *modes)
     }
 }
 
-// Puts the modes on and notes them together: no signal comes between the two. With force,
-// the modes are set whatever the note says.
-static bool SetEditorMode(bool on, bool force)
+// Puts modes on and notes which they are, together: no signal comes between the two. Unless
+// asked to put them whatever the note says, modes already noted are not put again.
+enum ModesPut { ModesIfNotNoted, ModesWhateverNoted };
+
+static bool PutAndNoteModes(const termios *modes, ModesPut put)
 {
     sigset_t before;
     sigprocmask(SIG_BLOCK, &HandledSignals, &before);
-    bool done = true;
-    if (force || on != (InEditorMode != 0)) {
-        done = tcsetattr(StandardInput, TCSANOW, on ? &EditorModes : &OwnModes) == 0;
+    bool editors = modes == &EditorModes, done = true;
+    if (put == ModesWhateverNoted || editors != (InEditorMode != 0)) {
+        done = tcsetattr(StandardInput, TCSANOW, modes) == 0;
         if (done)
-            InEditorMode = on;
+            InEditorMode = editors;
     }
     sigprocmask(SIG_SETMASK, &before, nullptr);
     return done;
@@ -94,7 +96,7 @@ bool IsTerminalCanonical()
 void GiveTerminalBack()
 {
     if (HoldsTerminal && IsInForeground())
-        SetEditorMode(false, false);
+        PutAndNoteModes(&OwnModes, ModesIfNotNoted);
     HoldsTerminal = false;
 }
 
@@ -305,7 +307,7 @@ TerminalHold PutTerminalInEditorMode()
     InstallSignalHandlers();
     Continued = 0;
     HoldsTerminal = true;
-    if (SetEditorMode(true, false))
+    if (PutAndNoteModes(&EditorModes, ModesIfNotNoted))
         return TerminalInEditorMode;
     HoldsTerminal = false;
     return TerminalNotEditable;
@@ -372,7 +374,7 @@ ContinuedState ReturnToTerminalAfterContinue()
     if (!gaveBack && tcgetattr(StandardInput, &now) == 0 && HoldsEditorModes(now))
         return ContinuedUndisturbed;
     if (!gaveBack || !InEditorMode)
-        SetEditorMode(true, true);
+        PutAndNoteModes(&EditorModes, ModesWhateverNoted);
     return ContinuedAfterStop;
 }
 
@@ -418,7 +420,7 @@ bool StopForSuspendKey()
         return false;
     if (RouteLength > 0)
         WriteToFile(StandardOutput, RouteBelowInput, static_cast<size_t>(RouteLength));
-    SetEditorMode(false, false);
+    PutAndNoteModes(&OwnModes, ModesIfNotNoted);
     sigset_t blocked;
     sigprocmask(SIG_UNBLOCK, &HandledSignals, &blocked);
     SetHandler(SIGTSTP, SIG_DFL);
@@ -430,7 +432,8 @@ bool StopForSuspendKey()
     GaveBackForStop = stopped;
     sigprocmask(SIG_SETMASK, &blocked, nullptr);
     if (!stopped && IsInForeground())
-        SetEditorMode(true, false);  // the stop was dropped: nobody else took the terminal
+        PutAndNoteModes(&EditorModes,
+                        ModesIfNotNoted);  // the stop was dropped: nobody else took the terminal
     return stopped;
 }
 
@@ -455,11 +458,14 @@ void KeepReportsOutstanding(size_t count, long long until)
     sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
-void HoldBackSignals(bool held)
+static sigset_t MaskBeforeHolding;  // what was blocked: the mask a run started with stays
+
+void HoldBackSignals()
 {
-    static sigset_t before;  // what was blocked: the mask a run started with stays
-    if (held)
-        sigprocmask(SIG_BLOCK, &HandledSignals, &before);
-    else
-        sigprocmask(SIG_SETMASK, &before, nullptr);
+    sigprocmask(SIG_BLOCK, &HandledSignals, &MaskBeforeHolding);
+}
+
+void LetSignalsIn()
+{
+    sigprocmask(SIG_SETMASK, &MaskBeforeHolding, nullptr);
 }
