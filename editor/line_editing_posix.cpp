@@ -56,14 +56,15 @@ static void SendToTerminal(const char *bytes, size_t count)
     WriteAllToFile(StandardOutput, bytes, count);
 }
 
-static char Route[256];
-static size_t RouteLength;
+// The route below the input as it is worked out, before the platform layer keeps it.
+static char RouteWorkedOut[256];
+static size_t RouteWorkedOutLength;
 
 static void AddToRoute(const char *bytes, size_t count)
 {
-    if (RouteLength + count <= sizeof Route)
-        memcpy(Route + RouteLength, bytes, count);
-    RouteLength += count;
+    if (RouteWorkedOutLength + count <= sizeof RouteWorkedOut)
+        memcpy(RouteWorkedOut + RouteWorkedOutLength, bytes, count);
+    RouteWorkedOutLength += count;
 }
 
 // Works out, on a copy of the editor, the bytes that take the cursor to the line's end,
@@ -73,10 +74,11 @@ static void KeepRouteToLineEnd(const LineEditor *editor)
     LineEditor copy = *editor;
     copy.screen.sendScreen = AddToRoute;
     copy.screen.screenUsed = 0;
-    RouteLength = 0;
+    RouteWorkedOutLength = 0;
     MoveCursorToInputEnd(&copy);
     SendLineEditorScreen(&copy);
-    KeepRouteBelowInput(Route, RouteLength <= sizeof Route ? RouteLength : 0);
+    KeepRouteBelowInput(RouteWorkedOut,
+                        RouteWorkedOutLength <= sizeof RouteWorkedOut ? RouteWorkedOutLength : 0);
 }
 
 static void GiveEditorSize(LineEditor *editor, size_t columns, size_t rows)
