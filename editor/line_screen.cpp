@@ -268,7 +268,7 @@ static void DrawTypedEnd(LineScreen *screen, bool everything)
     }
 }
 
-static void DrawWholeScreen(LineScreen *screen, size_t earlierLinesWanted);
+static void DrawWholeScreen(LineScreen *screen);
 
 // The cursor's place: on the character after it, even when that went to the next row.
 static size_t CursorPlace(LineScreen *screen)
@@ -287,15 +287,19 @@ static void PlaceCursor(LineScreen *screen)
     if (CanReachRow(screen, place / screen->columns))
         MoveTo(screen, place);
     else
-        DrawWholeScreen(screen, SIZE_MAX);
+        DrawWholeScreen(screen);
 }
 
-// Draws the whole input again and puts the cursor back where it belongs.
+static bool FitsOnScreen(LineScreen *screen);
+
+// Draws the whole input again and puts the cursor back where it belongs. An input taller
+// than the screen is drawn as the rows of it that fit: drawn whole, it would scroll rows of
+// itself into the terminal's history.
 static void RedrawLine(LineScreen *screen)
 {
     screen->drawnLength = screen->line->length;
-    if (!CanReachRow(screen, screen->promptColumns / screen->columns)) {
-        DrawWholeScreen(screen, SIZE_MAX);
+    if (!CanReachRow(screen, screen->promptColumns / screen->columns) || !FitsOnScreen(screen)) {
+        DrawWholeScreen(screen);
         return;
     }
     MoveTo(screen, screen->promptColumns);
@@ -493,12 +497,12 @@ static bool FitsOnScreen(LineScreen *screen)
     return screen->promptRows + BottomRow(screen) + 1 <= screen->rows;
 }
 
-// Clears the screen and draws from what the editor knows: earlier lines that fit, the
-// prompt and the input; when prompt and input do not fit, the input's rows that do, and
-// the prompt's last row only when the first of them is the prompt's, and no earlier line.
-static void DrawWholeScreen(LineScreen *screen, size_t earlierLinesWanted)
+// Draws from what the editor knows, the cursor at the top left corner of a blank screen:
+// earlier lines that fit (at most wanted of them), the prompt and the input; when prompt and
+// input do not fit, the input's rows that do, and the prompt's last row only when the first
+// of them is the prompt's, and no earlier line.
+static void DrawScreenFromTop(LineScreen *screen, size_t earlierLinesWanted)
 {
-    PutText(screen, "\x1b[H\x1b[2J");
     screen->shownPlace = 0;
     screen->wrapPending = false;
     if (!FitsOnScreen(screen)) {
@@ -511,8 +515,6 @@ static void DrawWholeScreen(LineScreen *screen, size_t earlierLinesWanted)
     DrawInputAfterPrompt(screen);
 }
 
-/* Resizes ------------------------------------------------------------------------------- */
-
 // Clears from the cursor, at a row's start, to the screen's end. Not by ESC [ J from the
 // screen's top left corner: tmux takes that for a clear of the whole screen and keeps a
 // copy of the screen in its history.
@@ -520,6 +522,17 @@ static void ClearFromRowStart(LineScreen *screen)
 {
     PutText(screen, screen->columns > 1 ? "\x1b[C\x1b[J\x1b[1K\r" : "\x1b[J");
 }
+
+// Draws the screen again when a row the input needs is out of reach: what is drawn over
+// was the input's, and goes into no terminal's history.
+static void DrawWholeScreen(LineScreen *screen)
+{
+    PutText(screen, "\x1b[H");
+    ClearFromRowStart(screen);
+    DrawScreenFromTop(screen, SIZE_MAX);
+}
+
+/* Resizes ------------------------------------------------------------------------------- */
 
 // Draws the prompt and the input again from the row the cursor is on, which is to show the
 // row of them counted from the prompt's first; they fit on the screen from there.
@@ -746,7 +759,8 @@ void ShowPromptAndLineOnClearedScreen(LineScreen *screen)
     LineShownAbovePrompt(screen, &aboveLength);
     screen->positionUnknown = false;
     screen->inDoubtAfterContinue = false;
-    DrawWholeScreen(screen, aboveLength > 0 ? 1 : 0);
+    PutText(screen, "\x1b[H\x1b[2J");
+    DrawScreenFromTop(screen, aboveLength > 0 ? 1 : 0);
     SendScreenBytes(screen);
 }
 
@@ -799,7 +813,7 @@ void MoveBelowInput(LineScreen *screen)
 {
     size_t lastRow = LastInputRow(screen);
     if (!CanReachRow(screen, lastRow))
-        DrawWholeScreen(screen, SIZE_MAX);
+        DrawWholeScreen(screen);
     if (ShownRow(screen) != lastRow)
         MoveToRow(screen, lastRow);
     PutText(screen, "\r\n");

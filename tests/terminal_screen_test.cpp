@@ -241,6 +241,29 @@ TEST(TerminalScreen, KeysEditTheLineAndEachAnswerStandsAboveItsVerdict)
     }
 }
 
+// A line taller than the screen (a 20 x 3 pane): an edit at its start, and at its end
+// after End, redraws the rows that fit and scrolls none of them into tmux's history, which
+// holds the line's first row only once, from when it was typed: three rows of bars in all.
+TEST(TerminalScreen, ALineTallerThanTheScreenIsEditedWithoutFillingTheHistory)
+{
+    const std::string bars(20, '='), line = std::string(60, '=') + "end!";
+    TmuxScreen screen;
+    ASSERT_TRUE(StartInTmux(&screen, 20, 3));
+    ASSERT_TRUE(WaitForEditorInTmux(&screen));
+    ASSERT_TRUE(TypeInTmux(&screen, line));
+    ASSERT_TRUE(WaitForTmux(&screen, "end!"));
+    ASSERT_TRUE(PressInTmux(&screen, {"Home"}));
+    ASSERT_TRUE(TypeInTmux(&screen, "abc"));
+    ASSERT_TRUE(WaitForTmux(&screen, "abc="));
+    ASSERT_TRUE(PressInTmux(&screen, {"End", "BSpace", "Left", "BSpace"}));
+    ASSERT_TRUE(TypeInTmux(&screen, "."));
+    ASSERT_TRUE(WaitForTmux(&screen, "===e.d")) << CaptureTmux(&screen);
+    std::string all = CaptureTmux(&screen);
+    EXPECT_EQ(CountOccurrences(all, "\n" + bars + "\n"), 3u) << all;
+    EXPECT_EQ(CountOccurrences(all, "abc"), 0u) << all;  // the first row, shown and gone
+    StopTmux(&screen);
+}
+
 // A pass typed plainly, each line once its prompt shows: with the program's output sent
 // through cat, the terminal's own line discipline echoes the keys instead of the editor.
 TEST(TerminalScreen, APassTypedPlainlyLooksAsTheTerminalsOwnEchoShowsIt)
