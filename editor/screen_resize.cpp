@@ -66,12 +66,19 @@ void ResizeLineScreen(LineScreen *screen, size_t columns, size_t rows)
 // Moves up from the cursor's row by rowsUp rows, as far as the screen's top, which is at
 // most aboveTop rows up, and draws the prompt and the line from there. When the screen's
 // top is reached first, the row there is the one the rows up give if they are rows of the
-// new layout (a rewrapped screen), else the prompt's first. When the prompt and the line do
-// not fit on the screen, they fill it, from its top.
+// new layout (a rewrapped screen), else the prompt's first. The line above an empty prompt
+// is drawn again only where it fits on the screen with them: else it is left as the
+// terminal laid it out (in a narrow window, its rows reach into the terminal's history).
+// When the prompt and the line do not fit on the screen, they fill it, from its top.
 static void DrawAfterResize(LineScreen *screen, size_t rowsUp, bool rowsOfNewLayout,
                             size_t aboveTop)
 {
     bool fits = FitsOnScreen(screen);
+    size_t aboveRows = RowsAbovePrompt(screen);
+    size_t inputRows = screen->promptRows + LastInputRow(screen) + 1;
+    size_t rowsLeftAbove =
+        aboveRows + inputRows > screen->rows && rowsUp >= aboveRows ? aboveRows : 0;
+    rowsUp -= rowsLeftAbove;
     size_t wanted = fits ? rowsUp : screen->rows;
     size_t moved = wanted < aboveTop ? wanted : aboveTop;
     PutText(screen, "\r");
@@ -79,11 +86,11 @@ static void DrawAfterResize(LineScreen *screen, size_t rowsUp, bool rowsOfNewLay
         PutMovement(screen, moved, 'A');
     screen->positionUnknown = false;
     size_t row = rowsUp - moved;
-    size_t lastRow = RowsAbovePrompt(screen) + screen->promptRows + LastInputRow(screen);
+    size_t lastRow = aboveRows - rowsLeftAbove + inputRows - 1;
     if (row > 0 && (!rowsOfNewLayout || row > lastRow))
         row = 0;
     if (fits) {
-        DrawFromRow(screen, row);
+        DrawFromRow(screen, row + rowsLeftAbove);
     } else {
         ClearFromRowStart(screen);
         DrawInputWindow(screen, FirstRowShown(screen));

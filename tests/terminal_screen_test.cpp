@@ -668,4 +668,29 @@ TEST(TerminalScreen, ResizesLeaveOneCopyOfTheScreenAndTheShellsLinesAbove)
     EXPECT_EQ(CountOccurrences(all, "xyyyyyyyy"), 1u) << all;
 }
 
+// A window narrowed to two columns, where the line above the prompt takes more rows than the
+// screen has, and widened again: that line is left as the terminal rewrapped it, and the
+// prompt and the line are drawn again below it, each once.
+TEST(TerminalScreen, TwoColumnsAndBackLeaveOneCopyOfThePrompt)
+{
+    TmuxScreen screen;
+    ASSERT_TRUE(StartInTmux(&screen, 80, 24));
+    ASSERT_TRUE(WaitForTmux(&screen, Prompt(0)));
+    ASSERT_TRUE(WaitForEditorInTmux(&screen));
+    ASSERT_TRUE(TypeInTmux(&screen, "All scr"));
+    ASSERT_TRUE(WaitForTmux(&screen, Prompt(0) + "All scr"));
+    ASSERT_TRUE(ResizeTmux(&screen, 2, 24));
+    ASSERT_TRUE(WaitUntil([&] { return PaneTerminalHasSize(&screen, 2, 24); }));
+    ASSERT_TRUE(TypeInTmux(&screen, "i"));
+    ASSERT_TRUE(WaitForTmux(&screen, "sc\nri")) << CaptureVisibleTmux(&screen);
+    ASSERT_TRUE(ResizeTmux(&screen, 80, 24));
+    ASSERT_TRUE(WaitUntil([&] { return PaneTerminalHasSize(&screen, 80, 24); }));
+    ASSERT_TRUE(TypeInTmux(&screen, "p"));
+    ASSERT_TRUE(WaitForTmux(&screen, Prompt(0) + "All scrip")) << CaptureTmux(&screen);
+    std::string all = CaptureTmux(&screen);
+    EXPECT_EQ(CountOccurrences(all, Prompt(0).substr(0, 20)), 1u) << all;
+    EXPECT_EQ(CountOccurrences(all, "All scr") - CountOccurrences(all, "All scripture must"), 1u)
+        << all;  // the banner's notice starts as the line does
+}
+
 }  // namespace
