@@ -154,17 +154,22 @@ static bool RespondToTerminalEvent(LineEditor *editor, TerminalEvent event)
 // terminal that has not answered by then is taken to answer no more.
 static void ReadLateReports(LineEditor *editor)
 {
+    bool keysReady = false;  // the wait said so: a read that finds none then is a hang-up
     while (IsReportOutstanding(&Reports)) {
         char byte;
         long count = ReadKeyIfReady(&byte);
         if (count == 1) {
             TakeTerminalByteOfEditor(editor, static_cast<unsigned char>(byte));
+            keysReady = false;
             continue;
         }
         long long left = MillisecondsLeftForLateReport(&Reports, MillisecondsNow());
-        if ((count < 0 && errno != EINTR) || left == 0 ||
-            WaitForTerminal(static_cast<int>(left)) == TerminalFailed)
+        if ((count < 0 && errno != EINTR) || (count == 0 && keysReady) || left == 0)
             break;
+        TerminalEvent event = WaitForTerminal(static_cast<int>(left));
+        if (event == TerminalFailed)
+            break;
+        keysReady = event == TerminalKeysReady;
     }
     ForgetOutstandingReports(&Reports);
     KeepReportsOutstanding(0, 0);

@@ -20,7 +20,8 @@
 // - knownPlace is the place after the line's first knownIndex bytes.
 // - While positionUnknown, the terminal was resized and where it put what it showed is not
 //   known until it reports its cursor's place: nothing is drawn and the line is not
-//   changed (the editor holds the keys) until then; the fields above tell what was drawn.
+//   changed (the keys typed wait in the exchange, cursor_report.h) until then; the fields
+//   above tell what was drawn.
 // Whoever changes the line tells the screen at once, by the routine for the change
 // (ShowTypedAtEnd, ShowLineChangedFrom, ShowRubbedOut, ShowCursorMoved), which keeps them.
 #pragma once
