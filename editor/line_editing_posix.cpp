@@ -24,8 +24,6 @@ constexpr int EscapeSequenceMilliseconds = 500;
 // other has come for this long.
 constexpr int ResizeSettleMilliseconds = 100;
 
-// The size the editor was last given, as the terminal told it.
-static size_t EditorColumns, EditorRows;
 // The questions about the cursor's place and their reports, which may come after the line
 // they were asked for has ended.
 static CursorReportExchange Reports;
@@ -81,18 +79,12 @@ static void KeepRouteToLineEnd(const LineEditor *editor)
                         RouteWorkedOutLength <= sizeof RouteWorkedOut ? RouteWorkedOutLength : 0);
 }
 
-static void GiveEditorSize(LineEditor *editor, size_t columns, size_t rows)
-{
-    EditorColumns = columns;
-    EditorRows = rows;
-    SetLineEditorSize(editor, columns, rows);
-}
-
 static void StartEditing(LineEditor *editor, char *line, size_t capacity)
 {
-    FindTerminalSize(&EditorColumns, &EditorRows);
-    StartLineEditor(editor, line, capacity, TextShownOnTerminal(), EditorColumns, EditorRows,
-                    &Reports, SendToTerminal);
+    size_t columns, rows;
+    FindTerminalSize(&columns, &rows);
+    StartLineEditor(editor, line, capacity, TextShownOnTerminal(), columns, rows, &Reports,
+                    SendToTerminal);
 }
 
 // Draws the screen at the terminal's size if that is not the size the editor has; false
@@ -101,10 +93,8 @@ static bool RedrawIfResized(LineEditor *editor)
 {
     size_t columns, rows;
     FindTerminalSize(&columns, &rows);
-    if (columns == EditorColumns && rows == EditorRows)
+    if (HasLineEditorSize(editor, columns, rows))
         return false;
-    EditorColumns = columns;
-    EditorRows = rows;
     ResizeLineEditor(editor, columns, rows, MillisecondsNow());
     return true;
 }
@@ -129,7 +119,7 @@ static bool ReturnAfterContinue(LineEditor *editor)
     }
     size_t columns, rows;
     FindTerminalSize(&columns, &rows);
-    GiveEditorSize(editor, columns, rows);
+    SetLineEditorSize(editor, columns, rows);
     ShowLineAfresh(editor);
     return true;
 }

@@ -286,6 +286,11 @@ void SetLineEditorSize(LineEditor *editor, size_t columns, size_t rows)
     SetLineScreenSize(&editor->screen, columns, rows);
 }
 
+bool HasLineEditorSize(const LineEditor *editor, size_t columns, size_t rows)
+{
+    return HasLineScreenSize(&editor->screen, columns, rows);
+}
+
 void MoveCursorToInputEnd(LineEditor *editor)
 {
     MoveToInputEnd(&editor->screen);

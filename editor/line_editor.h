@@ -84,6 +84,9 @@ void SendLineEditorScreen(LineEditor *editor);
 // Takes the terminal's size now, drawing nothing (ShowLineAfresh draws at it).
 void SetLineEditorSize(LineEditor *editor, size_t columns, size_t rows);
 
+// Whether the editor lays the line out at that size (0 meaning 80 or 24, as everywhere).
+bool HasLineEditorSize(const LineEditor *editor, size_t columns, size_t rows);
+
 // Moves the terminal's cursor to the end of the input, on its last row, so that what a
 // shell writes next (after a signal that interrupts or stops the program) starts below the
 // whole input, from any row of a wrapped line. Nothing moves while a resize waits for the

@@ -157,10 +157,20 @@ static void MeasurePrompt(LineScreen *screen)
 }
 
 // A size of 0 is the usual 80 by 24.
+static size_t ColumnsOrUsual(size_t columns)
+{
+    return columns > 0 ? columns : 80;
+}
+
+static size_t RowsOrUsual(size_t rows)
+{
+    return rows > 0 ? rows : 24;
+}
+
 void SetScreenSize(LineScreen *screen, size_t columns, size_t rows)
 {
-    screen->columns = columns > 0 ? columns : 80;
-    screen->rows = rows > 0 ? rows : 24;
+    screen->columns = ColumnsOrUsual(columns);
+    screen->rows = RowsOrUsual(rows);
     MeasurePrompt(screen);
 }
 
@@ -665,6 +675,12 @@ void MoveToInputEnd(LineScreen *screen)
 void SetLineScreenSize(LineScreen *screen, size_t columns, size_t rows)
 {
     SetScreenSize(screen, columns, rows);
+}
+
+bool HasLineScreenSize(const LineScreen *screen, size_t columns, size_t rows)
+{
+    return screen->columns == (columns > 0 ? columns : 80) &&
+           screen->rows == (rows > 0 ? rows : 24);
 }
 
 /* The record of what was shown ------------------------------------------------------------ */

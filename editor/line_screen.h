@@ -104,6 +104,9 @@ void MoveToInputEnd(LineScreen *screen);
 // line are drawn afresh at it.
 void SetLineScreenSize(LineScreen *screen, size_t columns, size_t rows);
 
+// Whether the screen is laid out at that size (0: 80 or 24).
+bool HasLineScreenSize(const LineScreen *screen, size_t columns, size_t rows);
+
 // The terminal is now columns by rows: asks it where its cursor is (ESC [ 6 n) and draws
 // nothing until the answer comes (TakeCursorReport) or is given up (GiveUpCursorReport).
 void ResizeLineScreen(LineScreen *screen, size_t columns, size_t rows);
