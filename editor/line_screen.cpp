@@ -236,21 +236,38 @@ static bool IsDrawnMark(const LineScreen *screen, size_t index, Unit unit)
            !IsZeroWidth(LineUnitAt(screen->line, CharacterStartAt(screen->line, index)));
 }
 
+// The one rule for how a unit is drawn, on the screen and in the record of what was shown:
+// the bytes that draw the unit at index when it starts at place (*bytes, count returned;
+// shown holds a control character's caret and letter).
+static size_t BytesDrawingUnit(const LineScreen *screen, size_t index, Unit unit, size_t place,
+                               char shown[2], const char **bytes)
+{
+    shown[0] = '^';
+    shown[1] = static_cast<char>(unit.codePoint ^ 0x40);
+    *bytes = shown;
+    if (unit.valid && unit.codePoint == '\t') {
+        *bytes = "        ";
+        return PlaceAfterUnit(screen, unit, place) - place;
+    }
+    if (IsControlUnit(unit))
+        return 2;
+    if (IsDrawnAsReplacement(unit)) {
+        *bytes = Replacement;  // what a terminal shows for the byte, made sure of
+        return sizeof Replacement - 1;
+    }
+    *bytes = screen->line->bytes + index;
+    return IsDrawnMark(screen, index, unit) ? unit.length : 0;
+}
+
 // Draws the unit at index where the terminal's cursor stands; returns the index after it.
 static size_t DrawUnit(LineScreen *screen, size_t index)
 {
     Unit unit = LineUnitAt(screen->line, index);
     size_t after = PlaceAfterUnit(screen, unit, screen->shownPlace);
-    bool control = IsControlUnit(unit);
-    char shown[2] = {'^', static_cast<char>(unit.codePoint ^ 0x40)};
-    if (control && unit.codePoint == '\t')
-        Put(screen, "        ", after - screen->shownPlace);
-    else if (control)
-        Put(screen, shown, 2);
-    else if (IsDrawnAsReplacement(unit))
-        PutText(screen, Replacement);  // what a terminal shows for the byte, made sure of
-    else if (IsDrawnMark(screen, index, unit))
-        Put(screen, screen->line->bytes + index, unit.length);
+    char shown[2];
+    const char *bytes = nullptr;
+    size_t count = BytesDrawingUnit(screen, index, unit, screen->shownPlace, shown, &bytes);
+    Put(screen, bytes, count);
     if (after != screen->shownPlace)
         screen->wrapPending = after % screen->columns == 0;
     screen->shownPlace = after;
@@ -687,21 +704,15 @@ bool HasLineScreenSize(const LineScreen *screen, size_t columns, size_t rows)
 
 void RecordLineAsDrawn(const LineScreen *screen, void (*record)(const char *bytes, size_t count))
 {
-    const EditedLine *line = screen->line;
     size_t place = screen->promptColumns;
-    for (size_t at = 0; at < line->length;) {
-        Unit unit = LineUnitAt(line, at);
-        size_t after = PlaceAfterUnit(screen, unit, place);
-        char caret[2] = {'^', static_cast<char>(unit.codePoint ^ 0x40)};
-        if (unit.valid && unit.codePoint == '\t')
-            record("        ", after - place);
-        else if (IsControlUnit(unit))
-            record(caret, 2);
-        else if (IsDrawnAsReplacement(unit))
-            record(Replacement, sizeof Replacement - 1);
-        else if (IsDrawnMark(screen, at, unit))
-            record(line->bytes + at, unit.length);
-        place = after;
+    for (size_t at = 0; at < screen->line->length;) {
+        Unit unit = LineUnitAt(screen->line, at);
+        char shown[2];
+        const char *bytes = nullptr;
+        size_t count = BytesDrawingUnit(screen, at, unit, place, shown, &bytes);
+        if (count > 0)
+            record(bytes, count);
+        place = PlaceAfterUnit(screen, unit, place);
         at += unit.length;
     }
     record("\n", 1);
