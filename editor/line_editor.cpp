@@ -255,10 +255,8 @@ void ResizeLineEditor(LineEditor *editor, size_t columns, size_t rows, long long
 
 void CheckScreenAfterContinue(LineEditor *editor, long long now)
 {
-    if (editor->screen.positionUnknown)
-        return;  // a resize's report is awaited: the line is drawn again then
-    AskWhetherScreenIsAsLeft(&editor->screen);
-    AskForCursorReport(editor->reports, now);
+    if (AskWhetherScreenIsAsLeft(&editor->screen))
+        AskForCursorReport(editor->reports, now);
 }
 
 void ShowLineAfresh(LineEditor *editor)

@@ -115,8 +115,9 @@ void ResizeLineScreen(LineScreen *screen, size_t columns, size_t rows);
 // gives a stopped job back its own modes (fish, mksh) may have written below the line all
 // the same. Asks the terminal where its cursor is (ESC [ 6 n); a report that puts it
 // elsewhere than the screen left it has the prompt and the line drawn afresh on its row
-// (TakeCursorReport), and no report draws nothing. Nothing is asked while a resize waits.
-void AskWhetherScreenIsAsLeft(LineScreen *screen);
+// (TakeCursorReport), and no report draws nothing. Nothing is asked while a resize waits
+// (the line is drawn again then): false.
+bool AskWhetherScreenIsAsLeft(LineScreen *screen);
 
 // What a terminal does with what it shows when it is resized: rewrap it (tmux and most
 // desktop terminals: the cursor stays on its character) or cut its rows at the new width

@@ -129,13 +129,14 @@ static size_t RowsUpOfKind(const size_t rowsUp[2], ResizeKind kind)
     return kind == TerminalRewraps ? rowsUp[0] : rowsUp[1];
 }
 
-void AskWhetherScreenIsAsLeft(LineScreen *screen)
+bool AskWhetherScreenIsAsLeft(LineScreen *screen)
 {
     if (screen->positionUnknown)
-        return;
+        return false;
     screen->inDoubtAfterContinue = true;
     PutText(screen, "\x1b[6n");
     SendScreenBytes(screen);
+    return true;
 }
 
 // The cursor's column (from 1) as the screen left it.
