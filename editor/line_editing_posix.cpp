@@ -87,6 +87,13 @@ static void StartEditing(LineEditor *editor, char *line, size_t capacity)
                     SendToTerminal);
 }
 
+// Tells the platform layer of the reports still to come, for a signal that gives the
+// terminal back: with the signals held back, together with the question.
+static void NoteReportsOutstanding()
+{
+    KeepReportsOutstanding(Reports.unanswered, Reports.askedAt + LateReportMilliseconds);
+}
+
 // Draws the screen at the terminal's size if that is not the size the editor has; false
 // when it is.
 static bool RedrawIfResized(LineEditor *editor)
@@ -95,7 +102,10 @@ static bool RedrawIfResized(LineEditor *editor)
     FindTerminalSize(&columns, &rows);
     if (HasLineEditorSize(editor, columns, rows))
         return false;
+    HoldBackSignals();
     ResizeLineEditor(editor, columns, rows, MillisecondsNow());
+    NoteReportsOutstanding();
+    LetSignalsIn();
     return true;
 }
 
@@ -113,8 +123,12 @@ static bool ReturnAfterContinue(LineEditor *editor)
         }
     }
     if (state == ContinuedUndisturbed) {
-        if (!RedrawIfResized(editor))
+        if (!RedrawIfResized(editor)) {
+            HoldBackSignals();
             CheckScreenAfterContinue(editor, MillisecondsNow());
+            NoteReportsOutstanding();
+            LetSignalsIn();
+        }
         return true;
     }
     size_t columns, rows;
@@ -171,7 +185,7 @@ static void SendScreenAndKeepRoute(LineEditor *editor)
     HoldBackSignals();
     SendLineEditorScreen(editor);
     KeepRouteToLineEnd(editor);
-    KeepReportsOutstanding(Reports.unanswered, Reports.askedAt + LateReportMilliseconds);
+    NoteReportsOutstanding();
     LetSignalsIn();
 }
 
