@@ -24,6 +24,9 @@ TerminalHold PutTerminalInEditorMode();
 // or a group that no shell can bring back).
 bool WaitUntilInForeground();
 
+// Whether the terminal hands over whole lines (canonical input), as asked of it now.
+bool IsTerminalCanonical();
+
 // The terminal's own modes back, at the end of the run.
 void GiveTerminalBack();
 
@@ -52,6 +55,9 @@ ContinuedState ReturnToTerminalAfterContinue();
 // line that ends the run stays with the terminal for whoever reads next.
 long ReadKeyIfReady(char *key);
 
+// The time on a clock that only goes forward, in milliseconds: for the waits, not the date.
+long long MillisecondsNow();
+
 // The terminal's width and height, 0 where they cannot be read.
 void FindTerminalSize(size_t *columns, size_t *rows);
 
@@ -68,6 +74,12 @@ bool StopForSuspendKey();
 // terminal is given back for a signal that ends or stops the program (count 0: none).
 void KeepRouteBelowInput(const char *bytes, size_t count);
 
-// Holds back the signals the program handles (true), or lets them in again (false), so that
-// the screen's bytes and the route kept for a signal change together.
-void HoldBackSignals(bool held);
+// The reports of the cursor's place the terminal is still to send (count), and the time on
+// MillisecondsNow's clock until which they are waited for: a signal that ends or stops the
+// program reads them first, so that none is left for the shell.
+void KeepReportsOutstanding(size_t count, long long until);
+
+// Holds back the signals the program handles, then lets them in again, so that the screen's
+// bytes and the route kept for a signal change together.
+void HoldBackSignals();
+void LetSignalsIn();

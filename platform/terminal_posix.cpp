@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/select.h>
 #include <termios.h>
@@ -23,12 +25,15 @@ static bool HoldsTerminal;   // the program took the terminal for editing
 static volatile sig_atomic_t InEditorMode;
 static volatile sig_atomic_t Continued;
 static volatile sig_atomic_t Resized;
-static volatile sig_atomic_t GaveBackForStop;  // a handler gave the terminal back to stop
+static volatile sig_atomic_t GaveBackForStop;         // a handler gave the terminal back to stop
+static volatile sig_atomic_t ContinueRecordedByStop;  // and recorded the continue itself
 static bool SuspendIgnoredAtStart;
 static sigset_t HandledSignals;  // the signals whose handlers are the program's
 
 static char RouteBelowInput[256];
 static volatile sig_atomic_t RouteLength;
+static volatile sig_atomic_t ReportsOutstanding;  // set with the handled signals blocked,
+static volatile long long ReportsAwaitedUntil;    // as the route is
 
 // Every signal whose default action ends the program; a handler gives the terminal back
 // first, then the signal acts as it would have.
@@ -64,26 +69,34 @@ static void PutModes(const termios *modes)
     }
 }
 
-// Puts the modes on and notes them together: no signal comes between the two. With force,
-// the modes are set whatever the note says.
-static bool SetEditorMode(bool on, bool force)
+// Puts modes on and notes which they are, together: no signal comes between the two. Unless
+// asked to put them whatever the note says, modes already noted are not put again.
+enum ModesPut { ModesIfNotNoted, ModesWhateverNoted };
+
+static bool PutAndNoteModes(const termios *modes, ModesPut put)
 {
     sigset_t before;
     sigprocmask(SIG_BLOCK, &HandledSignals, &before);
-    bool done = true;
-    if (force || on != (InEditorMode != 0)) {
-        done = tcsetattr(StandardInput, TCSANOW, on ? &EditorModes : &OwnModes) == 0;
+    bool editors = modes == &EditorModes, done = true;
+    if (put == ModesWhateverNoted || editors != (InEditorMode != 0)) {
+        done = tcsetattr(StandardInput, TCSANOW, modes) == 0;
         if (done)
-            InEditorMode = on;
+            InEditorMode = editors;
     }
     sigprocmask(SIG_SETMASK, &before, nullptr);
     return done;
 }
 
+bool IsTerminalCanonical()
+{
+    termios now;
+    return tcgetattr(StandardInput, &now) != 0 || (now.c_lflag & ICANON) != 0;
+}
+
 void GiveTerminalBack()
 {
     if (HoldsTerminal && IsInForeground())
-        SetEditorMode(false, false);
+        PutAndNoteModes(&OwnModes, ModesIfNotNoted);
     HoldsTerminal = false;
 }
 
@@ -109,12 +122,45 @@ static void ActAsTheSignalWould(int signalNumber)
     raise(signalNumber);
 }
 
-// In a handler: the cursor below the line being edited, and the terminal's own modes, where
-// the program holds them in the foreground (in the background they are the shell's).
+// Whether byte ends a report (ESC [ row ; column R) after the bytes before it, by where in
+// one they stood (*place: 1 in the row, 2 after the semicolon, 3 in the column, else 0).
+// The start may have been read by the editor already.
+static bool EndsReport(int *place, char byte)
+{
+    bool digit = byte >= '0' && byte <= '9';
+    bool ends = byte == 'R' && *place == 3;
+    if (digit)
+        *place = *place >= 2 ? 3 : 1;
+    else
+        *place = byte == ';' && *place == 1 ? 2 : 0;
+    return ends;
+}
+
+// In a handler: reads and drops the reports still to come, for as long as they are waited for.
+static void DropOutstandingReports()
+{
+    int place = 0;
+    for (sig_atomic_t left = ReportsOutstanding; left > 0;) {
+        long long wait = ReportsAwaitedUntil - MillisecondsNow();
+        pollfd input{StandardInput, POLLIN, 0};
+        char byte;
+        if (wait <= 0 || poll(&input, 1, static_cast<int>(wait)) <= 0 ||
+            read(StandardInput, &byte, 1) != 1)
+            break;
+        if (EndsReport(&place, byte))
+            --left;
+    }
+    ReportsOutstanding = 0;
+}
+
+// In a handler: the reports still to come read, the cursor below the line being edited, and
+// the terminal's own modes, where the program holds them in the foreground (in the
+// background they are the shell's).
 static void GiveTerminalBackInHandler()
 {
     if (!InEditorMode || !IsInForeground())
         return;
+    DropOutstandingReports();
     if (RouteLength > 0)
         (void)!write(StandardOutput, RouteBelowInput, static_cast<size_t>(RouteLength));
     PutModes(&OwnModes);
@@ -143,7 +189,7 @@ static void StopAsTheSignalWould(int signalNumber)
     sigset_t pending;
     bool continued = sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 1;
     if (continued)
-        Continued = 1;
+        Continued = ContinueRecordedByStop = 1;
     if (wasEditing) {
         GaveBackForStop = continued;
         if (IsInForeground()) {
@@ -156,7 +202,10 @@ static void StopAsTheSignalWould(int signalNumber)
 
 static void RecordContinue(int)
 {
-    Continued = 1;
+    if (ContinueRecordedByStop)  // the same continue: a second would ask the terminal again
+        ContinueRecordedByStop = 0;
+    else
+        Continued = 1;
 }
 
 static void RecordResize(int)
@@ -258,7 +307,7 @@ TerminalHold PutTerminalInEditorMode()
     InstallSignalHandlers();
     Continued = 0;
     HoldsTerminal = true;
-    if (SetEditorMode(true, false))
+    if (PutAndNoteModes(&EditorModes, ModesIfNotNoted))
         return TerminalInEditorMode;
     HoldsTerminal = false;
     return TerminalNotEditable;
@@ -325,7 +374,7 @@ ContinuedState ReturnToTerminalAfterContinue()
     if (!gaveBack && tcgetattr(StandardInput, &now) == 0 && HoldsEditorModes(now))
         return ContinuedUndisturbed;
     if (!gaveBack || !InEditorMode)
-        SetEditorMode(true, true);
+        PutAndNoteModes(&EditorModes, ModesWhateverNoted);
     return ContinuedAfterStop;
 }
 
@@ -335,6 +384,13 @@ long ReadKeyIfReady(char *key)
     if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
         return 0;  // a descriptor left non-blocking: none is ready
     return static_cast<long>(count);
+}
+
+long long MillisecondsNow()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 void FindTerminalSize(size_t *columns, size_t *rows)
@@ -364,7 +420,7 @@ bool StopForSuspendKey()
         return false;
     if (RouteLength > 0)
         WriteToFile(StandardOutput, RouteBelowInput, static_cast<size_t>(RouteLength));
-    SetEditorMode(false, false);
+    PutAndNoteModes(&OwnModes, ModesIfNotNoted);
     sigset_t blocked;
     sigprocmask(SIG_UNBLOCK, &HandledSignals, &blocked);
     SetHandler(SIGTSTP, SIG_DFL);
@@ -376,7 +432,8 @@ bool StopForSuspendKey()
     GaveBackForStop = stopped;
     sigprocmask(SIG_SETMASK, &blocked, nullptr);
     if (!stopped && IsInForeground())
-        SetEditorMode(true, false);  // the stop was dropped: nobody else took the terminal
+        PutAndNoteModes(&EditorModes,
+                        ModesIfNotNoted);  // the stop was dropped: nobody else took the terminal
     return stopped;
 }
 
@@ -392,11 +449,23 @@ void KeepRouteBelowInput(const char *bytes, size_t count)
     sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
-void HoldBackSignals(bool held)
+void KeepReportsOutstanding(size_t count, long long until)
 {
-    static sigset_t before;  // what was blocked: the mask a run started with stays
-    if (held)
-        sigprocmask(SIG_BLOCK, &HandledSignals, &before);
-    else
-        sigprocmask(SIG_SETMASK, &before, nullptr);
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &HandledSignals, &before);
+    ReportsOutstanding = static_cast<sig_atomic_t>(count < 1000 ? count : 1000);
+    ReportsAwaitedUntil = until;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+static sigset_t MaskBeforeHolding;  // what was blocked: the mask a run started with stays
+
+void HoldBackSignals()
+{
+    sigprocmask(SIG_BLOCK, &HandledSignals, &MaskBeforeHolding);
+}
+
+void LetSignalsIn()
+{
+    sigprocmask(SIG_SETMASK, &MaskBeforeHolding, nullptr);
 }

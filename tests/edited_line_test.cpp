@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "console/edited_line.h"
+#include "editor/edited_line.h"
 #include "tests/test_support.h"
 
 namespace {

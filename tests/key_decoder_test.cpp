@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "console/key_decoder.h"
-#include "console/line_editor.h"
+#include "editor/key_decoder.h"
+#include "editor/line_editor.h"
+#include "tests/screen_model.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -182,7 +183,7 @@ TEST(KeyDecoder, EveryFunctionKeyOfTheCommonTerminalsDoesNothing)
             EXPECT_EQ(decoded, "typed:z") << terminal << " " << name << " " << ShowInvisible(bytes);
             std::string line(20, '\0');
             LineEditor editor;
-            StartLineEditor(&editor, line.data(), line.size(), "", 80, 24,
+            StartLineEditor(&editor, line.data(), line.size(), "", 80, 24, StartedReports(),
                             [](const char *, size_t) {});
             for (char key : "a" + bytes + "b")
                 EditLineWithKey(&editor, static_cast<unsigned char>(key));

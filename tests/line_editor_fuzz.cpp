@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console/line_editor.h"
+#include "editor/line_editor.h"
 #include "tests/screen_model.h"
 #include "text/character_width.h"
 
@@ -519,6 +519,119 @@ void Require(bool condition, const char *what, const ScreenModel &screen, const 
     abort();
 }
 
+// How the terminal answers the question about its cursor after a resize.
+enum Answering { AnswersAtOnce, AnswersAtThePause, NeverAnswers };
+
+// A fuzz run: the editor, the screen model it draws on, the plain model of the keys, and the
+// keys typed while a report was awaited, which the editor holds and the model takes once
+// they are let go on.
+struct FuzzRun {
+    LineEditor editor;
+    ScreenModel screen;
+    Model model;
+    std::string held;
+    std::string lateReports;  // answers not yet sent, in order
+    const char *prompt;
+};
+
+// Sends the screen model what the editor sent, then checks the line and the screen, unless
+// the editor still waits for a report (nothing is drawn or changed then).
+void CheckRun(FuzzRun *run, unsigned char key)
+{
+    SendLineEditorScreen(&run->editor);
+    if (Tracing)
+        fprintf(stderr, "key %02x: cursor %zu of %zu, screen bytes %s\n", key,
+                run->editor.line.cursor, run->editor.line.length, ShowBytes(Sent).c_str());
+    FeedScreenModel(&run->screen, Sent);
+    Sent.clear();
+    if (run->editor.reports->state == ReportAwaited)
+        return;
+    const LineEditor &editor = run->editor;
+    std::string edited(editor.line.bytes, editor.line.length);
+    Require(editor.line.cursor <= editor.line.length && editor.line.length <= editor.line.capacity,
+            "cursor <= length <= capacity", run->screen, run->model, editor);
+    Require(IsBoundary(edited, editor.line.cursor), "the cursor between characters", run->screen,
+            run->model, editor);
+    Require(edited == run->model.line && editor.line.cursor == run->model.cursor,
+            "the model's line", run->screen, run->model, editor);
+    Require(ShowsTheLine(run->screen, editor, run->prompt), "the screen shows the line",
+            run->screen, run->model, editor);
+}
+
+// The keys held, once the editor lets them go on, taken by the model up to one that ends the
+// line or the input; the editor's result for them must be the model's.
+bool TakeHeldKeys(FuzzRun *run, EditorKeyResult result)
+{
+    if (run->editor.reports->state == ReportAwaited || run->held.empty())
+        return result == EditorWantsMore;
+    ModelResult expected = ModelMore;
+    for (size_t i = 0; i < run->held.size() && expected == ModelMore; ++i)
+        expected = TakeModelKey(&run->model, static_cast<unsigned char>(run->held[i]));
+    run->held.clear();
+    Require(static_cast<int>(result) == static_cast<int>(expected), "the held keys' result",
+            run->screen, run->model, run->editor);
+    return result == EditorWantsMore;
+}
+
+// A typed key: false once it (or a key it let go on) ended the line or the input.
+bool TypeKey(FuzzRun *run, unsigned char key)
+{
+    bool awaited = run->editor.reports->state == ReportAwaited;
+    if (awaited && key == 'R')
+        return true;  // a key that ended a report's bytes would be taken for the report
+    EditorKeyResult result = EditLineWithTerminalByte(&run->editor, key);
+    if (awaited) {
+        run->held += static_cast<char>(key);
+        return TakeHeldKeys(run, result);
+    }
+    ModelResult expected = TakeModelKey(&run->model, key);
+    Require(static_cast<int>(result) == static_cast<int>(expected), "the key's result", run->screen,
+            run->model, run->editor);
+    return result == EditorWantsMore;
+}
+
+// The terminal's late answers come, then the time for them passes: false once a key let go
+// on ended the line or the input.
+bool Pause(FuzzRun *run)
+{
+    EditorKeyResult result = EditorWantsMore;
+    for (char byte : run->lateReports)
+        if (result == EditorWantsMore)
+            result = EditLineWithTerminalByte(&run->editor, static_cast<unsigned char>(byte));
+    run->lateReports.clear();
+    if (!TakeHeldKeys(run, result))
+        return false;
+    GiveUpAwaitedKeys(&run->editor);
+    if (!TakeHeldKeys(run, EditLineWithReadyKeys(&run->editor)))
+        return false;
+    GiveUpAwaitedKeys(&run->editor);  // no key is left to go on an escape begun
+    run->model.state = ModelPlain;
+    return true;
+}
+
+// The terminal resized, and asked where its cursor is: it answers as its way is.
+bool Resize(FuzzRun *run, size_t columns, size_t rows, bool rewraps, Answering answering)
+{
+    if (rewraps)
+        RewrapScreenModel(&run->screen, columns, rows);
+    else
+        ResizeScreenModel(&run->screen, columns, rows);
+    ResizeLineEditor(&run->editor, columns, rows, 0);
+    FeedScreenModel(&run->screen, Sent);  // the question
+    Sent.clear();
+    std::string report = "\x1b[" + std::to_string(run->screen.row + 1) + ";" +
+                         std::to_string(run->screen.column + 1) + "R";
+    if (answering == AnswersAtThePause)
+        run->lateReports += report;
+    if (answering != AnswersAtOnce)
+        return true;
+    EditorKeyResult result = EditorWantsMore;
+    for (char byte : report)
+        if (result == EditorWantsMore)
+            result = EditLineWithTerminalByte(&run->editor, static_cast<unsigned char>(byte));
+    return TakeHeldKeys(run, result);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -526,73 +639,51 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 4)
         return 0;
     // A second byte of 128 or more: the terminal rewraps on a resize (at widths of 2 or
-    // more), as tmux does; else it cuts its rows, as xterm does.
+    // more), as tmux does; else it cuts its rows, as xterm does. Which it does is not known
+    // to the editor at the start. The fourth byte chooses the prompt and how the terminal
+    // answers the question about its cursor.
     bool rewraps = data[1] >= 0x80;
     size_t least = rewraps ? 2 : 1;
     size_t columns = least + data[0] % (81 - least), rows = 1 + data[1] % 12, capacity = data[2];
-    const char *prompt = Prompts[data[3] % (sizeof Prompts / sizeof Prompts[0])];
-    std::string earlier = std::string("All scripture is given\nby inspiration of God\n") + prompt;
-    ScreenModel screen;
-    StartScreenModel(&screen, columns, rows);
+    static FuzzRun run;
+    run.prompt = Prompts[data[3] % (sizeof Prompts / sizeof Prompts[0])];
+    auto answering = static_cast<Answering>(data[3] / 16 % 3);
+    std::string earlier =
+        std::string("All scripture is given\nby inspiration of God\n") + run.prompt;
+    StartScreenModel(&run.screen, columns, rows);
     for (char byte : earlier)
-        FeedScreenModel(&screen, byte == '\n' ? "\r\n" : std::string(1, byte));
+        FeedScreenModel(&run.screen, byte == '\n' ? "\r\n" : std::string(1, byte));
     std::vector<char> line(capacity + 1);
-    LineEditor editor;
     Sent.clear();
-    StartLineEditor(&editor, line.data(), capacity, earlier.c_str(), columns, rows, KeepSent);
-    SetTerminalResizeKind(rewraps ? TerminalRewraps : TerminalCutsRows);  // as learned
-    Model model{"", 0, capacity, ModelPlain, '[', "", 0};
-    for (size_t i = 4; i < size; ++i) {
+    run.held.clear();
+    run.lateReports.clear();
+    StartLineEditor(&run.editor, line.data(), capacity, earlier.c_str(), columns, rows,
+                    StartedReports(), KeepSent);
+    SetTerminalResizeKind(ResizeKindUnknown);
+    run.model = Model{"", 0, capacity, ModelPlain, '[', "", 0};
+    bool goesOn = true;
+    for (size_t i = 4; i < size && goesOn; ++i) {
         auto key = static_cast<unsigned char>(data[i]);
         if (key == 0xFE && i + 1 < size && data[i + 1] != 0xFE) {  // 0xFE 0xFE is the key
             auto command = static_cast<unsigned char>(data[++i]);
             if (command < 0x80) {
-                GiveUpAwaitedKeys(&editor);
-                model.state = ModelPlain;
+                goesOn = Pause(&run);
             } else {
                 columns = least + (command - 0x80) % (43 - least);
                 rows = 1 + (command - 0x80) / 42 * 5;
-                if (rewraps)
-                    RewrapScreenModel(&screen, columns, rows);
-                else
-                    ResizeScreenModel(&screen, columns, rows);
-                ResizeLineEditor(&editor, columns, rows);
-                FeedScreenModel(&screen, Sent);  // the request for the cursor's place
-                Sent.clear();
-                std::string report = "\x1b[" + std::to_string(screen.row + 1) + ";" +
-                                     std::to_string(screen.column + 1) + "R";
-                for (char reportByte : report)
-                    EditLineWithKey(&editor, static_cast<unsigned char>(reportByte));
-                model.state = ModelPlain;  // the report's Esc cut short any sequence typed
+                goesOn = Resize(&run, columns, rows, rewraps, answering);
             }
         } else {
             if (key == 0xFE)
                 ++i;
-            EditorKeyResult result = EditLineWithKey(&editor, key);
-            ModelResult expected = TakeModelKey(&model, key);
-            Require(static_cast<int>(result) == static_cast<int>(expected), "the key's result",
-                    screen, model, editor);
-            if (result != EditorWantsMore)
-                break;
+            goesOn = TypeKey(&run, key);
         }
-        SendLineEditorScreen(&editor);
-        if (Tracing)
-            fprintf(stderr, "key %02x: cursor %zu of %zu, screen bytes %s\n", key,
-                    editor.line.cursor, editor.line.length, ShowBytes(Sent).c_str());
-        FeedScreenModel(&screen, Sent);
-        Sent.clear();
-        std::string edited(editor.line.bytes, editor.line.length);
-        Require(editor.line.cursor <= editor.line.length &&
-                    editor.line.length <= editor.line.capacity,
-                "cursor <= length <= capacity", screen, model, editor);
-        Require(IsBoundary(edited, editor.line.cursor), "the cursor between characters", screen,
-                model, editor);
-        Require(edited == model.line && editor.line.cursor == model.cursor, "the model's line",
-                screen, model, editor);
-        Require(ShowsTheLine(screen, editor, prompt), "the screen shows the line", screen, model,
-                editor);
+        if (goesOn)
+            CheckRun(&run, key);
     }
-    Require(std::string(editor.line.bytes, editor.line.length) == model.line,
-            "the line handed over", screen, model, editor);
+    if (goesOn && Pause(&run))
+        CheckRun(&run, 0);
+    Require(std::string(run.editor.line.bytes, run.editor.line.length) == run.model.line,
+            "the line handed over", run.screen, run.model, run.editor);
     return 0;
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "console/line_editor.h"
+#include "editor/line_editor.h"
 #include "tests/screen_model.h"
 #include "tests/test_support.h"
 
@@ -32,7 +32,7 @@ Edited EditKeys(const std::string &keys, size_t capacity = 100, size_t columns =
     LineEditor editor;
     Screen.clear();
     StartLineEditor(&editor, line.data(), capacity, earlierOutput.c_str(), columns, 24,
-                    AddToScreen);
+                    StartedReports(), AddToScreen);
     EditorKeyResult result = EditorWantsMore;
     size_t taken = 0;
     while (result == EditorWantsMore && taken < keys.size())
@@ -323,19 +323,21 @@ Shown EditOnScreen(const std::vector<ScreenStep> &steps, size_t columns, size_t 
     LineEditor editor;
     Screen.clear();
     StartLineEditor(&editor, line.data(), line.size(), earlierOutput.c_str(), columns, rows,
-                    AddToScreen);
+                    StartedReports(), AddToScreen);
     for (const ScreenStep &step : steps) {
         for (char key : step.keys)
-            EditLineWithKey(&editor, static_cast<unsigned char>(key));
-        if (step.pause)
+            EditLineWithTerminalByte(&editor, static_cast<unsigned char>(key));
+        if (step.pause) {
             GiveUpAwaitedKeys(&editor);
+            EditLineWithReadyKeys(&editor);
+        }
         SendLineEditorScreen(&editor);
         if (step.columns > 0) {
             if (kind == TerminalRewraps)
                 RewrapScreenModel(&model, step.columns, step.rows);
             else
                 ResizeScreenModel(&model, step.columns, step.rows);
-            ResizeLineEditor(&editor, step.columns, step.rows);
+            ResizeLineEditor(&editor, step.columns, step.rows, 0);
         }
         FeedScreenModel(&model, Screen);
         Screen.clear();
@@ -343,7 +345,7 @@ Shown EditOnScreen(const std::vector<ScreenStep> &steps, size_t columns, size_t 
             heldReports += CursorReport(model);
         if ((step.columns > 0 && step.reported) || step.reportsHeld) {
             for (char key : heldReports)
-                EditLineWithKey(&editor, static_cast<unsigned char>(key));
+                EditLineWithTerminalByte(&editor, static_cast<unsigned char>(key));
             heldReports.clear();
             SendLineEditorScreen(&editor);
             FeedScreenModel(&model, Screen);
@@ -384,7 +386,7 @@ TEST(LineEditor, ALoneEscThenAPauseIsNoEscape)
     // Esc, a pause, then Enter: the Enter is no Alt-Enter, and ends the line.
     std::string line(10, '\0');
     LineEditor editor;
-    StartLineEditor(&editor, line.data(), line.size(), "", 80, 24, AddToScreen);
+    StartLineEditor(&editor, line.data(), line.size(), "", 80, 24, StartedReports(), AddToScreen);
     EditLineWithKey(&editor, 'a');
     EditLineWithKey(&editor, 0x1b);
     GiveUpAwaitedKeys(&editor);
@@ -512,8 +514,13 @@ TEST(LineEditor, AResizeDrawsThePromptAndTheLineAgainAndNothingAboveThem)
          "first\nline one\nline two i\n? Qabcdefg\nhijklmnopq\nrstuvwxyz\n",
          3,
          3},
-        {"Enter before the report: the line drawn as without one, then ended below it",
-         {Keys(Typed), ResizeUnreported(10, 6), Keys("\r")},
+        {"Enter before the report waits for it: ended below the line drawn again",
+         {Keys(Typed), ResizeUnreported(10, 6), KeysThenReports("\r")},
+         "line one\nline two i\n? abcdefgh\nijklmnopqr\nstuvwxyz\n",
+         5,
+         0},
+        {"Enter and no report: the line drawn as without one after the wait, then ended",
+         {Keys(Typed), ResizeUnreported(10, 6), Keys("\r"), Pause},
          "line one\nline two i\n? abcdefgh\nijklmnopqr\nstuvwxyz\n",
          5,
          0},

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/line_editor.h"
+#include "editor/line_editor.h"
 #include "tests/screen_model.h"
 #include "tests/test_support.h"
 
@@ -37,7 +37,7 @@ void StartSession(Session *session, const std::string &earlierOutput, size_t col
         FeedScreenModel(&session->model, byte == '\n' ? "\r\n" : std::string(1, byte));
     Sent.clear();
     StartLineEditor(&session->editor, session->line.data(), session->line.size(),
-                    earlierOutput.c_str(), columns, rows, KeepSent);
+                    earlierOutput.c_str(), columns, rows, StartedReports(), KeepSent);
 }
 
 void TypeInSession(Session *session, const std::string &keys)

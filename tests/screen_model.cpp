@@ -244,3 +244,10 @@ std::string ScreenModelText(const ScreenModel &screen)
         text.pop_back();
     return text == "\n" ? "" : text;
 }
+
+CursorReportExchange *StartedReports()
+{
+    static CursorReportExchange reports;
+    StartCursorReportExchange(&reports);
+    return &reports;
+}

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/cursor_report.h"
+
 struct ScreenModel {
     size_t columns, rows;
     std::vector<std::string> cells;  // row by row; "" is the right half of a wide character,
@@ -34,3 +36,7 @@ std::string ScreenModelRow(const ScreenModel &screen, size_t row);
 
 // Every row, each ended by a newline, the blank rows at the end left out.
 std::string ScreenModelText(const ScreenModel &screen);
+
+// The exchange about the cursor's place for the line an editor starts next, started afresh
+// (one for the whole test program: a test's lines are one run each).
+CursorReportExchange *StartedReports();

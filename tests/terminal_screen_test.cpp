@@ -241,6 +241,29 @@ TEST(TerminalScreen, KeysEditTheLineAndEachAnswerStandsAboveItsVerdict)
     }
 }
 
+// A line taller than the screen (a 20 x 3 pane): an edit at its start, and at its end
+// after End, redraws the rows that fit and scrolls none of them into tmux's history, which
+// holds the line's first row only once, from when it was typed: three rows of bars in all.
+TEST(TerminalScreen, ALineTallerThanTheScreenIsEditedWithoutFillingTheHistory)
+{
+    const std::string bars(20, '='), line = std::string(60, '=') + "end!";
+    TmuxScreen screen;
+    ASSERT_TRUE(StartInTmux(&screen, 20, 3));
+    ASSERT_TRUE(WaitForEditorInTmux(&screen));
+    ASSERT_TRUE(TypeInTmux(&screen, line));
+    ASSERT_TRUE(WaitForTmux(&screen, "end!"));
+    ASSERT_TRUE(PressInTmux(&screen, {"Home"}));
+    ASSERT_TRUE(TypeInTmux(&screen, "abc"));
+    ASSERT_TRUE(WaitForTmux(&screen, "abc="));
+    ASSERT_TRUE(PressInTmux(&screen, {"End", "BSpace", "Left", "BSpace"}));
+    ASSERT_TRUE(TypeInTmux(&screen, "."));
+    ASSERT_TRUE(WaitForTmux(&screen, "===e.d")) << CaptureTmux(&screen);
+    std::string all = CaptureTmux(&screen);
+    EXPECT_EQ(CountOccurrences(all, "\n" + bars + "\n"), 3u) << all;
+    EXPECT_EQ(CountOccurrences(all, "abc"), 0u) << all;  // the first row, shown and gone
+    StopTmux(&screen);
+}
+
 // A pass typed plainly, each line once its prompt shows: with the program's output sent
 // through cat, the terminal's own line discipline echoes the keys instead of the editor.
 TEST(TerminalScreen, APassTypedPlainlyLooksAsTheTerminalsOwnEchoShowsIt)
@@ -563,26 +586,32 @@ TEST(TerminalScreen, AResizeWhileStoppedAndAContinueAloneKeepTheLineWhole)
 // Ctrl-C and Ctrl-Z with the cursor on the first row of a line that wraps: the cursor goes
 // to the line's end first, as readline's does, so what the shell writes next (its own
 // prompt, after the shell script that runs the drill ends) comes after the whole line.
-// Keys typed for the shell with the line that ends the run are the shell's.
-TEST(TerminalScreen, WhatTheShellWritesAndReadsNextIsItsOwn)
+// Keys typed for the shell with the line that ends the run are the shell's. One test for
+// each shell, so that the two run side by side.
+class UnderEachShell : public testing::TestWithParam<Shell> {};
+
+TEST_P(UnderEachShell, WhatTheShellWritesAndReadsNextIsItsOwn)
 {
+    const Shell &shell = GetParam();
     const std::string line = Row0 + Xs60;
     const std::string drawn = WithoutBlankEnd(Wrapped(Prompt(0) + line + "\n", 80));
-    for (const Shell &shell : Shells) {
-        for (const char *key : {"C-c", "C-z"}) {
-            RunShellCase(shell, key,
-                         {Type(line), Await(drawn), Press({"Home"}), Press({key}), Await("$", 2)},
-                         {drawn, "$"});
-        }
-        RunShellCase(shell, "quit, then a command for the shell",
-                     {Type("quit\necho for-the-shell\n"), Await("\nfor-the-shell\n")}, {});
-        RunShellCase(shell, "n at the closing question, then a command for the shell",
-                     {Type("goto lecture 5, verse 1\n"), Await(Prompt(22)),
-                      Type(AnswersFor(22, 24)), Await("N)?"), Type("n\necho for-the-shell\n"),
-                      Await("\nfor-the-shell\n")},
-                     {});
+    for (const char *key : {"C-c", "C-z"}) {
+        RunShellCase(shell, key,
+                     {Type(line), Await(drawn), Press({"Home"}), Press({key}), Await("$", 2)},
+                     {drawn, "$"});
     }
+    RunShellCase(shell, "quit, then a command for the shell",
+                 {Type("quit\necho for-the-shell\n"), Await("\nfor-the-shell\n")}, {});
+    RunShellCase(shell, "n at the closing question, then a command for the shell",
+                 {Type("goto lecture 5, verse 1\n"), Await(Prompt(22)), Type(AnswersFor(22, 24)),
+                  Await("N)?"), Type("n\necho for-the-shell\n"), Await("\nfor-the-shell\n")},
+                 {});
 }
+
+INSTANTIATE_TEST_SUITE_P(TerminalScreen, UnderEachShell, testing::ValuesIn(Shells),
+                         [](const testing::TestParamInfo<Shell> &info) {
+                             return std::string(info.param.name);
+                         });
 
 // Whether the window's terminal has the size the program is told of: tmux may lay out its
 // screen at a new size a while before it tells the program so.
@@ -639,6 +668,31 @@ TEST(TerminalScreen, ResizesLeaveOneCopyOfTheScreenAndTheShellsLinesAbove)
     EXPECT_EQ(CountOccurrences(all, "\nshell line above"), 1u) << all;
     EXPECT_EQ(CountOccurrences(all, "God,xxxxx"), 1u) << all;
     EXPECT_EQ(CountOccurrences(all, "xyyyyyyyy"), 1u) << all;
+}
+
+// A window narrowed to two columns, where the line above the prompt takes more rows than the
+// screen has, and widened again: that line is left as the terminal rewrapped it, and the
+// prompt and the line are drawn again below it, each once.
+TEST(TerminalScreen, TwoColumnsAndBackLeaveOneCopyOfThePrompt)
+{
+    TmuxScreen screen;
+    ASSERT_TRUE(StartInTmux(&screen, 80, 24));
+    ASSERT_TRUE(WaitForTmux(&screen, Prompt(0)));
+    ASSERT_TRUE(WaitForEditorInTmux(&screen));
+    ASSERT_TRUE(TypeInTmux(&screen, "All scr"));
+    ASSERT_TRUE(WaitForTmux(&screen, Prompt(0) + "All scr"));
+    ASSERT_TRUE(ResizeTmux(&screen, 2, 24));
+    ASSERT_TRUE(WaitUntil([&] { return PaneTerminalHasSize(&screen, 2, 24); }));
+    ASSERT_TRUE(TypeInTmux(&screen, "i"));
+    ASSERT_TRUE(WaitForTmux(&screen, "sc\nri")) << CaptureVisibleTmux(&screen);
+    ASSERT_TRUE(ResizeTmux(&screen, 80, 24));
+    ASSERT_TRUE(WaitUntil([&] { return PaneTerminalHasSize(&screen, 80, 24); }));
+    ASSERT_TRUE(TypeInTmux(&screen, "p"));
+    ASSERT_TRUE(WaitForTmux(&screen, Prompt(0) + "All scrip")) << CaptureTmux(&screen);
+    std::string all = CaptureTmux(&screen);
+    EXPECT_EQ(CountOccurrences(all, Prompt(0).substr(0, 20)), 1u) << all;
+    EXPECT_EQ(CountOccurrences(all, "All scr") - CountOccurrences(all, "All scripture must"), 1u)
+        << all;  // the banner's notice starts as the line does
 }
 
 }  // namespace

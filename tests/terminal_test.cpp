@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <string>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -118,6 +121,12 @@ const TerminalCase TerminalCases[] = {
      {{"", Prompt(0)}, {Answer(0), Row0 + "^J" + Correct + Prompt(1)}, {"quit\n", ""}},
      {},
      {{Correct, 1}},
+     true,
+     false},
+    {"answers pasted at once at a terminal in non-canonical mode are each judged",
+     {{"", Prompt(0)}, {AnswersFor(0, 2), Prompt(3)}, {"quit\n", ""}},
+     {},
+     {{Correct, 3}, {"Incorrect!", 0}},
      true,
      false},
     // The echo of the last line may be lost when the program closes the terminal first.
@@ -361,9 +370,10 @@ std::vector<CellStep> Joined(std::vector<CellStep> first, const std::vector<Cell
 
 // Keys typed after the event show that the program has gone on editing: each is awaited
 // before the next, so that the event has been taken by then (the keys are found nowhere in
-// a screen drawn again).
+// a screen drawn again; after a continue, the question where the cursor is may stand
+// between them).
 const std::vector<CellStep> EditingGoesOn = {TypeKeys("{"), AwaitText("{"), TypeKeys("}"),
-                                             AwaitText("{}"), ModesAre(true)};
+                                             AwaitText("}"), ModesAre(true)};
 
 const CellCase CellCases[] = {
     {"taken", "a continue with no stop: nothing drawn",
@@ -585,6 +595,137 @@ TEST(Terminal, DescriptorsLeftNonBlockingAreWaitedFor)
         if (!atTerminal) {
             EXPECT_EQ(CountOccurrences(drill.shown, Help()), 300u);
         }
+    }
+}
+
+// What waits in the terminal for whoever reads it next, read from a side of the terminal
+// the test holds open (so that nothing is thrown away when the program closes its own): as
+// a shell reads it, in the terminal's modes of the moment, which are then put back.
+std::string ReadWhatIsLeft(int slave)
+{
+    termios before{};
+    tcgetattr(slave, &before);
+    termios now = before;
+    now.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    now.c_cc[VMIN] = 0;
+    now.c_cc[VTIME] = 0;
+    tcsetattr(slave, TCSANOW, &now);
+    std::string left;
+    char bytes[256];
+    ssize_t count;
+    while ((count = read(slave, bytes, sizeof bytes)) > 0)
+        left.append(bytes, static_cast<size_t>(count));
+    tcsetattr(slave, TCSANOW, &before);
+    return left;
+}
+
+bool HasEnded(pid_t pid)
+{
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == pid;
+}
+
+// A key that ends the line, the run or stops the program, typed between a resize and the
+// terminal's report of its cursor, waits for the report: no byte of it is left for the
+// shell, which reads exactly what was typed after it.
+TEST(Terminal, AKeyTypedBeforeTheCursorReportLeavesNoneOfItToTheShell)
+{
+    const struct {
+        const char *what;
+        std::string line;  // typed before the resize, and shown: the editor has the line
+        std::string key;
+        bool stops;
+        int signal;  // the signal that ends the run, or 0
+    } cases[] = {
+        {"Enter ending the last line", "quit", "\r", false, 0},
+        {"Ctrl-D on the line emptied by Ctrl-U", "x", "\x15\x04", false, 0},
+        {"Ctrl-Z", "All scr", "\x1a", true, 0},
+        {"Ctrl-C", "All scr", "\x03", false, SIGINT},
+    };
+    const std::string TypedAfter = "ls\n";
+    for (const auto &c : cases) {
+        ChildOptions options;
+        options.atTerminal = options.inOwnJob = true;
+        ChildProcess drill;
+        ASSERT_TRUE(StartChild(&drill, options)) << drill.startFailure;
+        ASSERT_TRUE(WaitForShown(&drill, Prompt(0))) << c.what;
+        ASSERT_TRUE(WaitForLineEditor(&drill)) << c.what;
+        int slave = open(ptsname(drill.terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(slave, 0) << c.what;
+        size_t before = drill.shown.size();
+        ASSERT_TRUE(SendToChild(&drill, c.line));
+        ASSERT_TRUE(WaitForShown(&drill, c.line, before)) << c.what;
+        winsize size{24, 50, 0, 0};
+        ASSERT_EQ(ioctl(drill.terminal, TIOCSWINSZ, &size), 0);
+        ASSERT_TRUE(WaitForShown(&drill, "\x1b[6n", before)) << c.what;
+        ASSERT_TRUE(SendToChild(&drill, c.key));
+        ASSERT_TRUE(SendToChild(&drill, "\x1b[3;9R" + TypedAfter));
+        if (c.stops) {
+            ASSERT_TRUE(WaitForJobEvent(&drill, 'S')) << c.what;
+        } else {
+            ASSERT_TRUE(WaitUntil([&drill] { return HasEnded(drill.pid); })) << c.what;
+        }
+        EXPECT_EQ(ShowInvisible(ReadWhatIsLeft(slave)), ShowInvisible(TypedAfter)) << c.what;
+        close(slave);
+        if (c.stops) {
+            ASSERT_EQ(kill(drill.programPid, SIGCONT), 0);
+            ASSERT_TRUE(WaitForJobEvent(&drill, 'C')) << c.what;
+            ASSERT_TRUE(WaitForLineEditor(&drill)) << c.what;
+        }
+        FinishChild(&drill, c.stops ? "\x15\x04" : "");
+        EXPECT_EQ(drill.signal, c.signal) << c.what << DescribeChild(drill);
+        EXPECT_TRUE(AreSameModes(drill.modesAtEnd, drill.modesAtStart)) << c.what;
+    }
+}
+
+// A stop the program never sees (SIGSTOP from elsewhere), under a shell that gives a stopped
+// job back the modes it had (fish, mksh): the modes look untouched after the continue, so
+// the program asks the terminal where its cursor is, and draws the prompt and the line
+// again when that is not where it left it. A continue alone, the cursor where it was left,
+// draws nothing.
+TEST(Terminal, AfterAStopUnderAShellThatRestoresTheJobsModesTheCursorTellsWhetherToRedraw)
+{
+    const struct {
+        const char *what;
+        bool stopped;        // stopped, and the shell wrote below the line
+        std::string report;  // where the terminal's cursor is after the continue
+        size_t lineDrawn;    // the times "All scr" is drawn after the continue
+    } cases[] = {
+        {"the shell wrote: the cursor at a row's start", true, "\x1b[5;1R", 1},
+        {"a continue alone: the cursor after the half line", false, "\x1b[3;8R", 0},
+    };
+    for (const auto &c : cases) {
+        ChildOptions options;
+        options.atTerminal = options.inOwnJob = true;
+        ChildProcess drill;
+        ASSERT_NO_FATAL_FAILURE(StartWithHalfLine(&drill, options));
+        int slave = open(ptsname(drill.terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(slave, 0) << c.what;
+        if (c.stopped) {
+            ASSERT_EQ(kill(drill.programPid, SIGSTOP), 0);
+            ASSERT_TRUE(WaitForJobEvent(&drill, 'S')) << c.what;
+            // As fish: the job's modes kept, the shell's own put on, a line written, and the
+            // job's modes put back for the continue.
+            termios jobs = TerminalModes(&drill);
+            tcsetattr(slave, TCSANOW, &drill.modesAtStart);
+            const std::string shellLine = "\r\nJob 1, 'verse-drill' has stopped\r\n$ fg\r\n";
+            ASSERT_EQ(write(slave, shellLine.data(), shellLine.size()),
+                      static_cast<ssize_t>(shellLine.size()));
+            tcsetattr(slave, TCSANOW, &jobs);
+        }
+        size_t from = drill.shown.size();
+        ASSERT_EQ(kill(drill.programPid, SIGCONT), 0);
+        ASSERT_TRUE(WaitForShown(&drill, "\x1b[6n", from)) << c.what;
+        ASSERT_TRUE(SendToChild(&drill, c.report + "{"));
+        ASSERT_TRUE(WaitForShown(&drill, "{", from)) << c.what;
+        EXPECT_EQ(TimesHalfLineDrawn(drill.shown.substr(from)), c.lineDrawn)
+            << c.what << ":\n"
+            << ShowInvisible(drill.shown.substr(from));
+        close(slave);
+        FinishChild(&drill, "\x15\x04");
+        EXPECT_EQ(drill.exitStatus, 0) << c.what << DescribeChild(drill);
+        EXPECT_TRUE(AreSameModes(drill.modesAtEnd, drill.modesAtStart)) << c.what;
     }
 }
 

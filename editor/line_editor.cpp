@@ -1,6 +1,6 @@
 // The line editor: each named key the decoder gives is bound to an action, which changes
 // the line and has the screen show the change.
-#include "console/line_editor.h"
+#include "editor/line_editor.h"
 
 using EditorAction = EditorKeyResult (*)(LineEditor *editor);
 
@@ -120,14 +120,14 @@ static EditorKeyResult DeleteWordBefore(LineEditor *editor)
 
 static EditorKeyResult RedrawScreen(LineEditor *editor)
 {
-    ShowLineAfresh(editor, true);
+    ShowPromptAndLineOnClearedScreen(&editor->screen);
     return EditorWantsMore;
 }
 
 static EditorKeyResult EndLine(LineEditor *editor)
 {
     editor->line.cursor = editor->line.length;
-    MoveBelowInput(&editor->screen, true);
+    MoveBelowInput(&editor->screen);
     return EditorLineEnded;
 }
 
@@ -172,96 +172,99 @@ static EditorKeyResult CarryOutKey(LineEditor *editor, DecodedKey key)
     return EditorWantsMore;
 }
 
-/* Keys held while the screen waits for the terminal's report ------------------------------ */
+/* Bytes from the terminal: keys, and reports of the cursor's place -------------------- */
 
-// The keys held back are carried out, now that the screen is known again.
-static void CarryOutHeldKeys(LineEditor *editor)
+// Draws what became of the question about the cursor: from where the report puts it, or
+// without it.
+static void DrawReportOutcome(LineEditor *editor)
 {
-    for (size_t i = 0; i < editor->heldKeyCount; ++i) {
-        DecodedKey key = editor->heldKeys[i];
-        if (key.name != TypedByte || (key.byte & 0xC0) != 0x80)
-            ShowUndrawnEnd(&editor->screen);
-        CarryOutKey(editor, key);
-    }
-    editor->heldKeyCount = 0;
+    unsigned row = 0, column = 0;
+    CursorReportOutcome outcome = TakeReportOutcome(editor->reports, &row, &column);
+    if (outcome == ReportCame)
+        TakeCursorReport(&editor->screen, row, column);
+    else if (outcome == ReportMissed)
+        GiveUpCursorReport(&editor->screen);
 }
 
-static void GiveUpReportAndCarryOutHeldKeys(LineEditor *editor)
+void TakeTerminalByteOfEditor(LineEditor *editor, unsigned char byte)
 {
-    GiveUpCursorReport(&editor->screen);
-    CarryOutHeldKeys(editor);
+    TakeTerminalByte(editor->reports, byte);
+    DrawReportOutcome(editor);
 }
 
-// A key that ends the line or the input, or that comes when no more can be held, does not
-// wait for the report.
-static bool CanWaitForReport(const LineEditor *editor, DecodedKey key)
+bool TakeTypedKey(LineEditor *editor, unsigned char *key)
 {
-    return key.name != EnterKey && key.name != CtrlDKey &&
-           editor->heldKeyCount < sizeof editor->heldKeys / sizeof editor->heldKeys[0];
+    return TakeKeyByte(editor->reports, key);
 }
 
 EditorKeyResult EditLineWithKey(LineEditor *editor, unsigned char byte)
 {
     bool continuesCharacter = !IsInEscapeSequence(&editor->keys) && (byte & 0xC0) == 0x80;
-    bool waiting = editor->screen.positionUnknown;
-    if (!waiting && !continuesCharacter)
+    if (!continuesCharacter)
         ShowUndrawnEnd(&editor->screen);
-    DecodedKey key = DecodeKeyByte(&editor->keys, byte);
-    if (key.name == CursorReportKey) {  // else xterm's Shift-F3, which does nothing
-        TakeCursorReport(&editor->screen, key.row, key.column);
-        if (waiting && !editor->screen.positionUnknown)
-            CarryOutHeldKeys(editor);
-        return EditorWantsMore;
-    }
-    if (waiting && key.name != NoKey && CanWaitForReport(editor, key)) {
-        editor->heldKeys[editor->heldKeyCount++] = key;
-        return EditorWantsMore;
-    }
-    if (waiting && key.name != NoKey) {
-        GiveUpReportAndCarryOutHeldKeys(editor);
-        ShowUndrawnEnd(&editor->screen);
-    }
-    return CarryOutKey(editor, key);
+    return CarryOutKey(editor, DecodeKeyByte(&editor->keys, byte));  // a report: nothing
+}
+
+EditorKeyResult EditLineWithTerminalByte(LineEditor *editor, unsigned char byte)
+{
+    TakeTerminalByteOfEditor(editor, byte);
+    return EditLineWithReadyKeys(editor);
+}
+
+EditorKeyResult EditLineWithReadyKeys(LineEditor *editor)
+{
+    EditorKeyResult result = EditorWantsMore;
+    unsigned char key = 0;
+    while (result == EditorWantsMore && TakeTypedKey(editor, &key))
+        result = EditLineWithKey(editor, key);
+    return result;
 }
 
 void GiveUpAwaitedKeys(LineEditor *editor)
 {
-    EndUnfinishedSequence(&editor->keys);
-    GiveUpReportAndCarryOutHeldKeys(editor);
-    ShowUndrawnEnd(&editor->screen);
+    GiveUpAwaitedReport(editor->reports);
+    DrawReportOutcome(editor);
+    EndUnfinishedReport(editor->reports);
+    if (!AreKeysReady(editor->reports)) {  // else they came after the escape, and go on it
+        EndUnfinishedSequence(&editor->keys);
+        ShowUndrawnEnd(&editor->screen);
+    }
     SendScreenBytes(&editor->screen);
 }
 
 bool IsEditorInEscape(const LineEditor *editor)
 {
-    return IsInEscapeSequence(&editor->keys) || editor->screen.positionUnknown;
-}
-
-bool IsEditorAwaitingCursorReport(const LineEditor *editor)
-{
-    return editor->screen.positionUnknown;
+    return IsInEscapeSequence(&editor->keys) || IsReportUnfinished(editor->reports);
 }
 
 void StartLineEditor(LineEditor *editor, char *line, size_t capacity, const char *earlierOutput,
-                     size_t columns, size_t rows,
+                     size_t columns, size_t rows, CursorReportExchange *reports,
                      void (*sendScreen)(const char *bytes, size_t count))
 {
     editor->line = EditedLine{line, capacity, 0, 0};
-    editor->heldKeyCount = 0;
+    editor->reports = reports;
     StartKeyDecoder(&editor->keys);
     StartLineScreen(&editor->screen, &editor->line, earlierOutput, columns, rows, sendScreen);
 }
 
-void ResizeLineEditor(LineEditor *editor, size_t columns, size_t rows)
+void ResizeLineEditor(LineEditor *editor, size_t columns, size_t rows, long long now)
 {
     ResizeLineScreen(&editor->screen, columns, rows);
+    AskForCursorReport(editor->reports, now);
 }
 
-void ShowLineAfresh(LineEditor *editor, bool clearScreen)
+void CheckScreenAfterContinue(LineEditor *editor, long long now)
 {
-    ShowPromptAndLineAfresh(&editor->screen, clearScreen);
-    CarryOutHeldKeys(editor);
-    SendScreenBytes(&editor->screen);
+    if (AskWhetherScreenIsAsLeft(&editor->screen))
+        AskForCursorReport(editor->reports, now);
+}
+
+void ShowLineAfresh(LineEditor *editor)
+{
+    GiveUpAwaitedReport(editor->reports);  // what the screen showed is drawn over
+    unsigned row = 0, column = 0;
+    TakeReportOutcome(editor->reports, &row, &column);
+    ShowPromptAndLineOnCursorRow(&editor->screen);
 }
 
 void SendLineEditorScreen(LineEditor *editor)
@@ -279,6 +282,11 @@ void RecordLineShown(const LineEditor *editor, void (*record)(const char *bytes,
 void SetLineEditorSize(LineEditor *editor, size_t columns, size_t rows)
 {
     SetLineScreenSize(&editor->screen, columns, rows);
+}
+
+bool HasLineEditorSize(const LineEditor *editor, size_t columns, size_t rows)
+{
+    return HasLineScreenSize(&editor->screen, columns, rows);
 }
 
 void MoveCursorToInputEnd(LineEditor *editor)

@@ -1,5 +1,5 @@
 // The line being edited: characters, words and the changes the keys make to the bytes.
-#include "console/edited_line.h"
+#include "editor/edited_line.h"
 
 #include <cstring>
 

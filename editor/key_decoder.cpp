@@ -1,12 +1,9 @@
 // The key decoder: control keys, Alt and escape sequences to named keys, by tables.
-#include "console/key_decoder.h"
+#include "editor/key_decoder.h"
+
+#include "editor/edited_line.h"
 
 enum DecoderState { PlainKeys, AfterEscape, InSequence, InLinuxFunctionKey, InAltCharacter };
-
-static bool IsControlKey(unsigned char byte)
-{
-    return byte < 0x20 || byte == 0x7f;
-}
 
 struct KeyBinding {
     unsigned char key;
@@ -195,7 +192,7 @@ static DecodedKey DecodePlainByte(KeyDecoder *decoder, unsigned char byte)
         return Named(NoKey);
     }
     const KeyBinding *binding =
-        IsControlKey(byte) ? FindKeyBinding(ControlKeyBindings, byte) : nullptr;
+        IsControlByte(byte) ? FindKeyBinding(ControlKeyBindings, byte) : nullptr;
     if (binding != nullptr)
         return Named(binding->name);
     return {TypedByte, byte, 0, 0};

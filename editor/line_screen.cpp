@@ -1,14 +1,16 @@
-// The screen of the line being edited: places, drawing, redraws and resizes.
-#include "console/line_screen.h"
+// The screen of the line being edited: places, drawing and redraws (its resizes are
+// screen_resize.cpp).
+#include "editor/line_screen.h"
 
 #include <cstdint>
 #include <cstring>
 
+#include "editor/screen_drawing.h"
 #include "text/character_width.h"
 
 /* Screen bytes ----------------------------------------------------------------------- */
 
-static void Put(LineScreen *screen, const char *bytes, size_t count)
+void Put(LineScreen *screen, const char *bytes, size_t count)
 {
     while (count > 0) {
         size_t room = sizeof screen->screen - screen->screenUsed;
@@ -22,13 +24,13 @@ static void Put(LineScreen *screen, const char *bytes, size_t count)
     }
 }
 
-static void PutText(LineScreen *screen, const char *text)
+void PutText(LineScreen *screen, const char *text)
 {
     Put(screen, text, strlen(text));
 }
 
 // Sends ESC [ count final: a cursor movement by count.
-static void PutMovement(LineScreen *screen, size_t count, char final)
+void PutMovement(LineScreen *screen, size_t count, char final)
 {
     char sequence[32] = "\x1b[";
     size_t length = 2;
@@ -88,7 +90,7 @@ static size_t PlaceAfterUnit(const LineScreen *screen, Unit unit, size_t place)
 
 // The place after the line's first index bytes; a place found on the way is kept, so that
 // typing at the end does not count the line afresh for each key.
-static size_t PlaceAfter(LineScreen *screen, size_t index)
+size_t PlaceAfter(LineScreen *screen, size_t index)
 {
     size_t at = 0, place = screen->promptColumns;
     if (screen->knownIndex <= index) {
@@ -139,7 +141,7 @@ static size_t RowsOfText(const LineScreen *screen, const char *text, size_t coun
 }
 
 // The row of places the input's last character ends on (the prompt's row when there is none).
-static size_t LastInputRow(LineScreen *screen)
+size_t LastInputRow(LineScreen *screen)
 {
     size_t end = PlaceAfter(screen, screen->line->length);
     return end > screen->promptColumns ? (end - 1) / screen->columns : 0;
@@ -155,10 +157,20 @@ static void MeasurePrompt(LineScreen *screen)
 }
 
 // A size of 0 is the usual 80 by 24.
-static void SetScreenSize(LineScreen *screen, size_t columns, size_t rows)
+static size_t ColumnsOrUsual(size_t columns)
 {
-    screen->columns = columns > 0 ? columns : 80;
-    screen->rows = rows > 0 ? rows : 24;
+    return columns > 0 ? columns : 80;
+}
+
+static size_t RowsOrUsual(size_t rows)
+{
+    return rows > 0 ? rows : 24;
+}
+
+void SetScreenSize(LineScreen *screen, size_t columns, size_t rows)
+{
+    screen->columns = ColumnsOrUsual(columns);
+    screen->rows = RowsOrUsual(rows);
     MeasurePrompt(screen);
 }
 
@@ -171,7 +183,7 @@ static void SetCursorAfterPrompt(LineScreen *screen)
     screen->wrapPending = screen->promptColumns == screen->columns;
 }
 
-static size_t ShownRow(const LineScreen *screen)
+size_t ShownRow(const LineScreen *screen)
 {
     size_t row = screen->shownPlace / screen->columns;
     return screen->wrapPending ? row - 1 : row;
@@ -224,21 +236,38 @@ static bool IsDrawnMark(const LineScreen *screen, size_t index, Unit unit)
            !IsZeroWidth(LineUnitAt(screen->line, CharacterStartAt(screen->line, index)));
 }
 
+// The one rule for how a unit is drawn, on the screen and in the record of what was shown:
+// the bytes that draw the unit at index when it starts at place (*bytes, count returned;
+// shown holds a control character's caret and letter).
+static size_t BytesDrawingUnit(const LineScreen *screen, size_t index, Unit unit, size_t place,
+                               char shown[2], const char **bytes)
+{
+    shown[0] = '^';
+    shown[1] = static_cast<char>(unit.codePoint ^ 0x40);
+    *bytes = shown;
+    if (unit.valid && unit.codePoint == '\t') {
+        *bytes = "        ";
+        return PlaceAfterUnit(screen, unit, place) - place;
+    }
+    if (IsControlUnit(unit))
+        return 2;
+    if (IsDrawnAsReplacement(unit)) {
+        *bytes = Replacement;  // what a terminal shows for the byte, made sure of
+        return sizeof Replacement - 1;
+    }
+    *bytes = screen->line->bytes + index;
+    return IsDrawnMark(screen, index, unit) ? unit.length : 0;
+}
+
 // Draws the unit at index where the terminal's cursor stands; returns the index after it.
 static size_t DrawUnit(LineScreen *screen, size_t index)
 {
     Unit unit = LineUnitAt(screen->line, index);
     size_t after = PlaceAfterUnit(screen, unit, screen->shownPlace);
-    bool control = IsControlUnit(unit);
-    char shown[2] = {'^', static_cast<char>(unit.codePoint ^ 0x40)};
-    if (control && unit.codePoint == '\t')
-        Put(screen, "        ", after - screen->shownPlace);
-    else if (control)
-        Put(screen, shown, 2);
-    else if (IsDrawnAsReplacement(unit))
-        PutText(screen, Replacement);  // what a terminal shows for the byte, made sure of
-    else if (IsDrawnMark(screen, index, unit))
-        Put(screen, screen->line->bytes + index, unit.length);
+    char shown[2];
+    const char *bytes = nullptr;
+    size_t count = BytesDrawingUnit(screen, index, unit, screen->shownPlace, shown, &bytes);
+    Put(screen, bytes, count);
     if (after != screen->shownPlace)
         screen->wrapPending = after % screen->columns == 0;
     screen->shownPlace = after;
@@ -268,10 +297,10 @@ static void DrawTypedEnd(LineScreen *screen, bool everything)
     }
 }
 
-static void DrawWholeScreen(LineScreen *screen, size_t earlierLinesWanted);
+static void DrawWholeScreen(LineScreen *screen);
 
 // The cursor's place: on the character after it, even when that went to the next row.
-static size_t CursorPlace(LineScreen *screen)
+size_t CursorPlace(LineScreen *screen)
 {
     size_t place = PlaceAfter(screen, screen->line->cursor);
     if (screen->line->cursor == screen->line->length)
@@ -287,15 +316,17 @@ static void PlaceCursor(LineScreen *screen)
     if (CanReachRow(screen, place / screen->columns))
         MoveTo(screen, place);
     else
-        DrawWholeScreen(screen, SIZE_MAX);
+        DrawWholeScreen(screen);
 }
 
-// Draws the whole input again and puts the cursor back where it belongs.
+// Draws the whole input again and puts the cursor back where it belongs. An input taller
+// than the screen is drawn as the rows of it that fit: drawn whole, it would scroll rows of
+// itself into the terminal's history.
 static void RedrawLine(LineScreen *screen)
 {
     screen->drawnLength = screen->line->length;
-    if (!CanReachRow(screen, screen->promptColumns / screen->columns)) {
-        DrawWholeScreen(screen, SIZE_MAX);
+    if (!CanReachRow(screen, screen->promptColumns / screen->columns) || !FitsOnScreen(screen)) {
+        DrawWholeScreen(screen);
         return;
     }
     MoveTo(screen, screen->promptColumns);
@@ -340,8 +371,7 @@ static void DrawEarlierLines(LineScreen *screen, size_t rows, size_t wanted)
 
 // The start of the text's screen row (counted from its first), or its end when it has no
 // such row.
-static const char *TextRowStart(const LineScreen *screen, const char *text, size_t count,
-                                size_t row)
+const char *TextRowStart(const LineScreen *screen, const char *text, size_t count, size_t row)
 {
     size_t place = 0, rowStart = row * screen->columns;
     size_t at = 0;
@@ -356,7 +386,7 @@ static const char *TextRowStart(const LineScreen *screen, const char *text, size
     return text + at;
 }
 
-static const char *PromptRowStart(const LineScreen *screen, size_t row)
+const char *PromptRowStart(const LineScreen *screen, size_t row)
 {
     return TextRowStart(screen, screen->promptText, strlen(screen->promptText), row);
 }
@@ -365,7 +395,7 @@ static const char *LineAbove(const LineScreen *screen, size_t *length);
 
 // The line above an empty prompt, which a resize draws again with it (the drill's own
 // prompt is such a line); its rows, or 0 when there is none.
-static size_t RowsAbovePrompt(const LineScreen *screen, const char **above, size_t *length)
+size_t RowsAbovePrompt(const LineScreen *screen, const char **above, size_t *length)
 {
     *above = LineAbove(screen, length);
     if (*screen->promptText != '\0' || *length == 0)
@@ -373,7 +403,7 @@ static size_t RowsAbovePrompt(const LineScreen *screen, const char **above, size
     return RowsOfText(screen, *above, *length);
 }
 
-static size_t RowsAbovePrompt(const LineScreen *screen)
+size_t RowsAbovePrompt(const LineScreen *screen)
 {
     const char *above = nullptr;
     size_t length = 0;
@@ -447,7 +477,7 @@ static size_t BottomRow(LineScreen *screen)
 }
 
 // Draws the input, the terminal's cursor just after the prompt.
-static void DrawInputAfterPrompt(LineScreen *screen)
+void DrawInputAfterPrompt(LineScreen *screen)
 {
     SetCursorAfterPrompt(screen);
     screen->topRow = 0;
@@ -461,7 +491,7 @@ static void DrawInputAfterPrompt(LineScreen *screen)
 
 // Draws the input's rows from top (counted from the prompt's last) that fit on the screen,
 // the terminal's cursor at the start of a blank row, the rows below it blank too.
-static void DrawInputWindow(LineScreen *screen, size_t top)
+void DrawInputWindow(LineScreen *screen, size_t top)
 {
     screen->drawnLength = screen->line->length;
     screen->shownPlace = top * screen->columns;
@@ -481,24 +511,24 @@ static void DrawInputWindow(LineScreen *screen, size_t top)
 // The first input row to show when the prompt and the input need more rows than the screen
 // has: the rows shown end with the input's last one, or start with the cursor's when that
 // is above them.
-static size_t FirstRowShown(LineScreen *screen)
+size_t FirstRowShown(LineScreen *screen)
 {
     size_t cursorRow = CursorRow(screen), bottomRow = BottomRow(screen);
     size_t top = bottomRow + 1 > screen->rows ? bottomRow + 1 - screen->rows : 0;
     return cursorRow < top ? cursorRow : top;
 }
 
-static bool FitsOnScreen(LineScreen *screen)
+bool FitsOnScreen(LineScreen *screen)
 {
     return screen->promptRows + BottomRow(screen) + 1 <= screen->rows;
 }
 
-// Clears the screen and draws from what the editor knows: earlier lines that fit, the
-// prompt and the input; when prompt and input do not fit, the input's rows that do, and
-// the prompt's last row only when the first of them is the prompt's, and no earlier line.
-static void DrawWholeScreen(LineScreen *screen, size_t earlierLinesWanted)
+// Draws from what the editor knows, the cursor at the top left corner of a blank screen:
+// earlier lines that fit (at most wanted of them), the prompt and the input; when prompt and
+// input do not fit, the input's rows that do, and the prompt's last row only when the first
+// of them is the prompt's, and no earlier line.
+static void DrawScreenFromTop(LineScreen *screen, size_t earlierLinesWanted)
 {
-    PutText(screen, "\x1b[H\x1b[2J");
     screen->shownPlace = 0;
     screen->wrapPending = false;
     if (!FitsOnScreen(screen)) {
@@ -511,161 +541,21 @@ static void DrawWholeScreen(LineScreen *screen, size_t earlierLinesWanted)
     DrawInputAfterPrompt(screen);
 }
 
-/* Resizes ------------------------------------------------------------------------------- */
-
 // Clears from the cursor, at a row's start, to the screen's end. Not by ESC [ J from the
 // screen's top left corner: tmux takes that for a clear of the whole screen and keeps a
 // copy of the screen in its history.
-static void ClearFromRowStart(LineScreen *screen)
+void ClearFromRowStart(LineScreen *screen)
 {
     PutText(screen, screen->columns > 1 ? "\x1b[C\x1b[J\x1b[1K\r" : "\x1b[J");
 }
 
-// Draws the prompt and the input again from the row the cursor is on, which is to show the
-// row of them counted from the prompt's first; they fit on the screen from there.
-static void DrawFromRow(LineScreen *screen, size_t row)
+// Draws the screen again when a row the input needs is out of reach: what is drawn over
+// was the input's, and goes into no terminal's history.
+static void DrawWholeScreen(LineScreen *screen)
 {
+    PutText(screen, "\x1b[H");
     ClearFromRowStart(screen);
-    screen->shownPlace = 0;
-    screen->wrapPending = false;
-    const char *above = nullptr;
-    size_t aboveLength = 0, aboveRows = RowsAbovePrompt(screen, &above, &aboveLength);
-    if (row < aboveRows) {
-        const char *start = TextRowStart(screen, above, aboveLength, row);
-        Put(screen, start, aboveLength - static_cast<size_t>(start - above));
-        PutText(screen, "\r\n");
-        row = 0;
-    } else {
-        row -= aboveRows;
-    }
-    if (row > screen->promptRows) {
-        DrawInputWindow(screen, row - screen->promptRows);
-        return;
-    }
-    PutText(screen, PromptRowStart(screen, row));
-    DrawInputAfterPrompt(screen);
-}
-
-// Where a terminal that rewraps what it shows puts the cursor: on the same character of
-// the prompt and the input, laid out at the new width. The row is counted from the prompt's
-// first.
-static void FindRewrappedCursor(LineScreen *screen, size_t *rowsUp, size_t *column)
-{
-    size_t columns = screen->columns, place;
-    bool atEnd = screen->cursorAtDrawnEnd;
-    place = atEnd ? PlaceAfter(screen, screen->drawnLength) : CursorPlace(screen);
-    bool pending = atEnd && place > 0 && place % columns == 0;
-    *rowsUp = RowsAbovePrompt(screen) + screen->promptRows +
-              (pending ? place / columns - 1 : place / columns);
-    *column = pending ? columns - 1 : place % columns;
-}
-
-void ResizeLineScreen(LineScreen *screen, size_t columns, size_t rows)
-{
-    if (!screen->positionUnknown) {
-        screen->cutRowsUp = RowsAbovePrompt(screen) + screen->promptRows + ShownRow(screen);
-        screen->cutColumn =
-            screen->wrapPending ? screen->columns - 1 : screen->shownPlace % screen->columns;
-        screen->cursorAtDrawnEnd =
-            screen->drawnLength < screen->line->length || screen->shownPlace != CursorPlace(screen);
-        screen->narrowestColumns = screen->columns;
-        screen->positionUnknown = true;
-    }
-    SetScreenSize(screen, columns, rows);
-    if (screen->columns < screen->narrowestColumns)
-        screen->narrowestColumns = screen->columns;
-    ++screen->reportsAwaited;
-    PutText(screen, "\x1b[6n");
-    SendScreenBytes(screen);
-}
-
-// Moves up from the cursor's row by rowsUp rows, as far as the screen's top, which is at
-// most aboveTop rows up, and draws the prompt and the line from there. When the screen's
-// top is reached first, the row there is the one the rows up give if they are rows of the
-// new layout (a rewrapped screen), else the prompt's first. When the prompt and the line do
-// not fit on the screen, they fill it, from its top.
-static void DrawAfterResize(LineScreen *screen, size_t rowsUp, bool rowsOfNewLayout,
-                            size_t aboveTop)
-{
-    bool fits = FitsOnScreen(screen);
-    size_t wanted = fits ? rowsUp : screen->rows;
-    size_t moved = wanted < aboveTop ? wanted : aboveTop;
-    PutText(screen, "\r");
-    if (moved > 0)
-        PutMovement(screen, moved, 'A');
-    screen->positionUnknown = false;
-    size_t row = rowsUp - moved;
-    size_t lastRow = RowsAbovePrompt(screen) + screen->promptRows + LastInputRow(screen);
-    if (row > 0 && (!rowsOfNewLayout || row > lastRow))
-        row = 0;
-    if (fits) {
-        DrawFromRow(screen, row);
-    } else {
-        ClearFromRowStart(screen);
-        DrawInputWindow(screen, FirstRowShown(screen));
-    }
-    SendScreenBytes(screen);
-}
-
-// The rows up to the prompt's first when the terminal rewrapped and when it cut, and the
-// cursor's column in each case.
-static void FindCursorBothWays(LineScreen *screen, size_t rowsUp[2], size_t column[2])
-{
-    FindRewrappedCursor(screen, &rowsUp[0], &column[0]);
-    rowsUp[1] = screen->cutRowsUp;
-    column[1] = screen->cutColumn < screen->narrowestColumns - 1 ? screen->cutColumn
-                                                                 : screen->narrowestColumns - 1;
-}
-
-// What the resizes so far showed the terminal to do, kept for the rest of the run.
-static ResizeKind LearnedResizeKind = ResizeKindUnknown;
-
-void SetTerminalResizeKind(ResizeKind kind)
-{
-    LearnedResizeKind = kind;
-}
-
-ResizeKind TerminalResizeKind()
-{
-    return LearnedResizeKind;
-}
-
-// The rows up when the kind is not known: those that erase nothing above the prompt.
-static size_t RowsUpOfKind(const size_t rowsUp[2], ResizeKind kind)
-{
-    if (kind == ResizeKindUnknown)
-        return rowsUp[0] < rowsUp[1] ? rowsUp[0] : rowsUp[1];
-    return kind == TerminalRewraps ? rowsUp[0] : rowsUp[1];
-}
-
-void TakeCursorReport(LineScreen *screen, size_t row, size_t column)
-{
-    if (screen->reportsAwaited > 0)
-        --screen->reportsAwaited;
-    if (!screen->positionUnknown || screen->reportsAwaited > 0)
-        return;  // a report for an earlier size, or one that came too late
-    size_t rowsUp[2], columns[2];
-    FindCursorBothWays(screen, rowsUp, columns);
-    bool rewrapped = column == columns[0] + 1, cut = column == columns[1] + 1;
-    if (rewrapped != cut)
-        LearnedResizeKind = rewrapped ? TerminalRewraps : TerminalCutsRows;
-    ResizeKind kind = LearnedResizeKind;
-    if (rewrapped && cut && kind == ResizeKindUnknown)
-        kind = TerminalRewraps;  // as most terminals do
-    else if (!rewrapped && !cut)
-        kind = ResizeKindUnknown;
-    size_t chosen = RowsUpOfKind(rowsUp, kind);
-    DrawAfterResize(screen, chosen, chosen == rowsUp[0], row > 0 ? row - 1 : 0);
-}
-
-void GiveUpCursorReport(LineScreen *screen)
-{
-    if (!screen->positionUnknown)
-        return;
-    size_t rowsUp[2], columns[2];
-    FindCursorBothWays(screen, rowsUp, columns);
-    size_t chosen = RowsUpOfKind(rowsUp, LearnedResizeKind);
-    DrawAfterResize(screen, chosen, chosen == rowsUp[0], SIZE_MAX);
+    DrawScreenFromTop(screen, SIZE_MAX);
 }
 
 /* Starting, and drawing afresh ------------------------------------------------------------ */
@@ -696,24 +586,39 @@ static const char *LineAbove(const LineScreen *screen, size_t *length)
     return start;
 }
 
-void ShowPromptAndLineAfresh(LineScreen *screen, bool clearScreen)
+// The line above an empty prompt, drawn again with it; its length in *length, 0 for none.
+static const char *LineShownAbovePrompt(const LineScreen *screen, size_t *length)
+{
+    const char *above = LineAbove(screen, length);
+    if (*screen->promptText != '\0')
+        *length = 0;
+    return above;
+}
+
+void ShowPromptAndLineOnCursorRow(LineScreen *screen)
 {
     size_t aboveLength = 0;
-    const char *above = LineAbove(screen, &aboveLength);
-    bool showAbove = *screen->promptText == '\0' && aboveLength > 0;
+    const char *above = LineShownAbovePrompt(screen, &aboveLength);
     screen->positionUnknown = false;
-    if (clearScreen) {
-        DrawWholeScreen(screen, showAbove ? 1 : 0);
-        SendScreenBytes(screen);
-        return;
-    }
+    screen->inDoubtAfterContinue = false;
     PutText(screen, "\r\x1b[J");
-    if (showAbove) {
+    if (aboveLength > 0) {
         Put(screen, above, aboveLength);
         PutText(screen, "\r\n");
     }
     PutText(screen, screen->promptText);
     DrawInputAfterPrompt(screen);
+    SendScreenBytes(screen);
+}
+
+void ShowPromptAndLineOnClearedScreen(LineScreen *screen)
+{
+    size_t aboveLength = 0;
+    LineShownAbovePrompt(screen, &aboveLength);
+    screen->positionUnknown = false;
+    screen->inDoubtAfterContinue = false;
+    PutText(screen, "\x1b[H\x1b[2J");
+    DrawScreenFromTop(screen, aboveLength > 0 ? 1 : 0);
     SendScreenBytes(screen);
 }
 
@@ -762,13 +667,11 @@ void ShowRubbedOut(LineScreen *screen, size_t start)
     PutText(screen, "\b \b");
 }
 
-void MoveBelowInput(LineScreen *screen, bool drawingRowsNotShown)
+void MoveBelowInput(LineScreen *screen)
 {
     size_t lastRow = LastInputRow(screen);
-    if (drawingRowsNotShown && !CanReachRow(screen, lastRow))
-        DrawWholeScreen(screen, SIZE_MAX);
-    if (lastRow >= screen->undrawnRow)
-        lastRow = screen->undrawnRow - 1;  // the screen's last row
+    if (!CanReachRow(screen, lastRow))
+        DrawWholeScreen(screen);
     if (ShownRow(screen) != lastRow)
         MoveToRow(screen, lastRow);
     PutText(screen, "\r\n");
@@ -791,25 +694,25 @@ void SetLineScreenSize(LineScreen *screen, size_t columns, size_t rows)
     SetScreenSize(screen, columns, rows);
 }
 
+bool HasLineScreenSize(const LineScreen *screen, size_t columns, size_t rows)
+{
+    return screen->columns == (columns > 0 ? columns : 80) &&
+           screen->rows == (rows > 0 ? rows : 24);
+}
+
 /* The record of what was shown ------------------------------------------------------------ */
 
 void RecordLineAsDrawn(const LineScreen *screen, void (*record)(const char *bytes, size_t count))
 {
-    const EditedLine *line = screen->line;
     size_t place = screen->promptColumns;
-    for (size_t at = 0; at < line->length;) {
-        Unit unit = LineUnitAt(line, at);
-        size_t after = PlaceAfterUnit(screen, unit, place);
-        char caret[2] = {'^', static_cast<char>(unit.codePoint ^ 0x40)};
-        if (unit.valid && unit.codePoint == '\t')
-            record("        ", after - place);
-        else if (IsControlUnit(unit))
-            record(caret, 2);
-        else if (IsDrawnAsReplacement(unit))
-            record(Replacement, sizeof Replacement - 1);
-        else if (IsDrawnMark(screen, at, unit))
-            record(line->bytes + at, unit.length);
-        place = after;
+    for (size_t at = 0; at < screen->line->length;) {
+        Unit unit = LineUnitAt(screen->line, at);
+        char shown[2];
+        const char *bytes = nullptr;
+        size_t count = BytesDrawingUnit(screen, at, unit, place, shown, &bytes);
+        if (count > 0)
+            record(bytes, count);
+        place = PlaceAfterUnit(screen, unit, place);
         at += unit.length;
     }
     record("\n", 1);

@@ -20,14 +20,15 @@
 // - knownPlace is the place after the line's first knownIndex bytes.
 // - While positionUnknown, the terminal was resized and where it put what it showed is not
 //   known until it reports its cursor's place: nothing is drawn and the line is not
-//   changed (the editor holds the keys) until then; the fields above tell what was drawn.
+//   changed (the keys typed wait in the exchange, cursor_report.h) until then; the fields
+//   above tell what was drawn.
 // Whoever changes the line tells the screen at once, by the routine for the change
 // (ShowTypedAtEnd, ShowLineChangedFrom, ShowRubbedOut, ShowCursorMoved), which keeps them.
 #pragma once
 
 #include <cstddef>
 
-#include "console/edited_line.h"
+#include "editor/edited_line.h"
 
 struct LineScreen {
     const EditedLine *line;     // what is shown
@@ -45,7 +46,7 @@ struct LineScreen {
     size_t knownIndex;          // a place worked out already, kept to save the work again:
     size_t knownPlace;          // the place after the line's first knownIndex bytes
     bool positionUnknown;       // resized: the layout waits for the cursor's report
-    size_t reportsAwaited;      // cursor reports asked for and not yet come
+    bool inDoubtAfterContinue;  // continued: whether the screen is as left waits for it too
     size_t narrowestColumns;    // the narrowest width since the terminal was last drawn on
     size_t cutRowsUp;           // as drawn: rows up from the cursor to the prompt's first,
     size_t cutColumn;           // and the cursor's column, which a terminal that cuts keeps
@@ -84,14 +85,16 @@ bool CanRubOutInPlace(const LineScreen *screen, size_t start);
 // After the last character was cut off at start, when CanRubOutInPlace said so.
 void ShowRubbedOut(LineScreen *screen, size_t start);
 
-// Shows the prompt and the line afresh: on the screen row where the cursor is, or on a
-// cleared screen (with the line above an empty prompt).
-void ShowPromptAndLineAfresh(LineScreen *screen, bool clearScreen);
+// Shows the prompt and the line afresh on the screen row where the cursor is (with the line
+// above an empty prompt).
+void ShowPromptAndLineOnCursorRow(LineScreen *screen);
 
-// Puts the cursor at the start of a fresh row below the input's last row, or below the
-// screen's last when the input's rows below it are not drawn, unless told to draw them
-// first (with the cursor at the line's end).
-void MoveBelowInput(LineScreen *screen, bool drawingRowsNotShown);
+// Clears the screen and shows the earlier lines that fit, the prompt and the line.
+void ShowPromptAndLineOnClearedScreen(LineScreen *screen);
+
+// Puts the cursor at the start of a fresh row below the input's last row, the input's rows
+// not shown drawn first (with the cursor at the line's end).
+void MoveBelowInput(LineScreen *screen);
 
 // Puts the cursor at the end of the input's last row, where its rows can be reached and
 // where they stand is known (no resize waits for the cursor's report).
@@ -101,9 +104,20 @@ void MoveToInputEnd(LineScreen *screen);
 // line are drawn afresh at it.
 void SetLineScreenSize(LineScreen *screen, size_t columns, size_t rows);
 
+// Whether the screen is laid out at that size (0: 80 or 24).
+bool HasLineScreenSize(const LineScreen *screen, size_t columns, size_t rows);
+
 // The terminal is now columns by rows: asks it where its cursor is (ESC [ 6 n) and draws
 // nothing until the answer comes (TakeCursorReport) or is given up (GiveUpCursorReport).
 void ResizeLineScreen(LineScreen *screen, size_t columns, size_t rows);
+
+// After a continue that found the terminal's modes as the program left them: a shell that
+// gives a stopped job back its own modes (fish, mksh) may have written below the line all
+// the same. Asks the terminal where its cursor is (ESC [ 6 n); a report that puts it
+// elsewhere than the screen left it has the prompt and the line drawn afresh on its row
+// (TakeCursorReport), and no report draws nothing. Nothing is asked while a resize waits
+// (the line is drawn again then): false.
+bool AskWhetherScreenIsAsLeft(LineScreen *screen);
 
 // What a terminal does with what it shows when it is resized: rewrap it (tmux and most
 // desktop terminals: the cursor stays on its character) or cut its rows at the new width

@@ -1,0 +1,178 @@
+// The exchange about the terminal's cursor: reports told apart from keys, byte by byte.
+#include "editor/cursor_report.h"
+
+#include <cstring>
+
+void StartCursorReportExchange(CursorReportExchange *exchange)
+{
+    *exchange = CursorReportExchange{};
+}
+
+void AskForCursorReport(CursorReportExchange *exchange, long long now)
+{
+    ++exchange->unanswered;
+    exchange->askedAt = now;
+    exchange->state = ReportAwaited;
+}
+
+static void KeepKeyByte(CursorReportExchange *exchange, char byte)
+{
+    if (exchange->keysKept == sizeof exchange->keys && exchange->keysTaken > 0) {
+        exchange->keysKept -= exchange->keysTaken;
+        memmove(exchange->keys, exchange->keys + exchange->keysTaken, exchange->keysKept);
+        exchange->keysTaken = 0;
+    }
+    if (exchange->keysKept < sizeof exchange->keys)
+        exchange->keys[exchange->keysKept++] = byte;
+    // The keys must not wait beyond the room for them; what a broken report leaves always
+    // finds room after that.
+    if (exchange->keysKept + sizeof exchange->report > sizeof exchange->keys)
+        GiveUpAwaitedReport(exchange);
+}
+
+static void KeepUnfinishedReportAsKeys(CursorReportExchange *exchange)
+{
+    for (size_t i = 0; i < exchange->reportLength; ++i)
+        KeepKeyByte(exchange, exchange->report[i]);
+    exchange->reportLength = 0;
+}
+
+static bool IsDigit(char byte)
+{
+    return byte >= '0' && byte <= '9';
+}
+
+// Whether byte goes on the bytes of a report read so far: ESC [ digits ; digits R.
+static bool ContinuesReport(const CursorReportExchange *exchange, char byte)
+{
+    const char *report = exchange->report;
+    size_t length = exchange->reportLength;
+    if (length == 0)
+        return byte == '\x1b';
+    if (length == 1)
+        return byte == '[';
+    if (length + 1 >= sizeof exchange->report)
+        return false;
+    bool afterDigit = IsDigit(report[length - 1]);
+    bool separated = memchr(report, ';', length) != nullptr;
+    if (byte == ';')
+        return afterDigit && !separated;
+    if (byte == 'R')
+        return afterDigit && separated;
+    return IsDigit(byte);
+}
+
+static unsigned ReadNumber(const char **digits)
+{
+    unsigned number = 0;
+    for (; IsDigit(**digits); ++*digits)
+        number = number * 10 + static_cast<unsigned>(**digits - '0');
+    return number;
+}
+
+// A whole report came: it answers the oldest question unanswered.
+static void TakeReport(CursorReportExchange *exchange)
+{
+    exchange->report[exchange->reportLength] = '\0';
+    const char *digits = exchange->report + 2;
+    unsigned row = ReadNumber(&digits);
+    ++digits;
+    unsigned column = ReadNumber(&digits);
+    exchange->reportLength = 0;
+    if (--exchange->unanswered > 0)
+        return;  // an earlier question's: the cursor has moved since
+    if (exchange->state == ReportAwaited) {
+        exchange->outcome = ReportCame;
+        exchange->row = row;
+        exchange->column = column;
+    }
+    exchange->state = NoReportAwaited;
+}
+
+void TakeTerminalByte(CursorReportExchange *exchange, unsigned char byte)
+{
+    char read = static_cast<char>(byte);
+    if (exchange->unanswered > 0 && ContinuesReport(exchange, read)) {
+        exchange->report[exchange->reportLength++] = read;
+        if (read == 'R')
+            TakeReport(exchange);
+        return;
+    }
+    KeepUnfinishedReportAsKeys(exchange);
+    if (exchange->unanswered > 0 && ContinuesReport(exchange, read))
+        exchange->report[exchange->reportLength++] = read;  // an Esc that may start one
+    else
+        KeepKeyByte(exchange, read);
+}
+
+CursorReportOutcome TakeReportOutcome(CursorReportExchange *exchange, unsigned *row,
+                                      unsigned *column)
+{
+    CursorReportOutcome outcome = exchange->outcome;
+    exchange->outcome = NoReportOutcome;
+    *row = exchange->row;
+    *column = exchange->column;
+    return outcome;
+}
+
+bool TakeKeyByte(CursorReportExchange *exchange, unsigned char *byte)
+{
+    if (exchange->state == ReportAwaited)
+        return false;
+    if (exchange->keysTaken == exchange->keysKept) {
+        exchange->keysTaken = exchange->keysKept = 0;
+        return false;
+    }
+    *byte = static_cast<unsigned char>(exchange->keys[exchange->keysTaken++]);
+    return true;
+}
+
+bool AreKeysReady(const CursorReportExchange *exchange)
+{
+    return exchange->state != ReportAwaited && exchange->keysTaken < exchange->keysKept;
+}
+
+long long MillisecondsUntilReportDue(const CursorReportExchange *exchange, long long now)
+{
+    if (exchange->state != ReportAwaited)
+        return -1;
+    long long due = exchange->askedAt + CursorReportMilliseconds;
+    return due > now ? due - now : 0;
+}
+
+void GiveUpAwaitedReport(CursorReportExchange *exchange)
+{
+    if (exchange->state != ReportAwaited)
+        return;
+    exchange->state = ReportOverdue;
+    exchange->outcome = ReportMissed;
+}
+
+bool IsReportUnfinished(const CursorReportExchange *exchange)
+{
+    return exchange->reportLength > 0;
+}
+
+void EndUnfinishedReport(CursorReportExchange *exchange)
+{
+    KeepUnfinishedReportAsKeys(exchange);
+}
+
+bool IsReportOutstanding(const CursorReportExchange *exchange)
+{
+    return exchange->unanswered > 0;
+}
+
+long long MillisecondsLeftForLateReport(const CursorReportExchange *exchange, long long now)
+{
+    long long end = exchange->askedAt + LateReportMilliseconds;
+    return end > now ? end - now : 0;
+}
+
+void ForgetOutstandingReports(CursorReportExchange *exchange)
+{
+    GiveUpAwaitedReport(exchange);
+    exchange->unanswered = 0;
+    KeepUnfinishedReportAsKeys(exchange);
+    exchange->state = NoReportAwaited;
+}

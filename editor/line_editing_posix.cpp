@@ -1,0 +1,306 @@
+// Lines edited at a terminal of a POSIX system: the keys the platform layer reads, fed to
+// the line editor one at a time, and the finished line handed to the input stream. Keys
+// typed beyond the line wait with the terminal, each shown only when the drill reads its
+// line; what follows the last line is left there for whoever reads the terminal next.
+#include <cerrno>
+#include <cstring>
+
+#include "console/console_stream.h"
+#include "editor/line_editor.h"
+#include "platform/platform.h"
+#include "platform/terminal.h"
+
+enum EditingState { NotYetDecided, EditingLines, ReadingPlainly };
+static EditingState Editing = NotYetDecided;
+static size_t LongestLine;
+// The program came to the foreground only at its first read: the shell wrote after the
+// prompt, which is shown again.
+static bool PromptBehindShell;
+
+// How long the rest of an escape sequence may take to arrive before its Esc counts alone:
+// readline's wait, long enough for a key's bytes split over a slow link.
+constexpr int EscapeSequenceMilliseconds = 500;
+// A window dragged through many sizes sends a run of resizes: the line is drawn once no
+// other has come for this long.
+constexpr int ResizeSettleMilliseconds = 100;
+
+// The questions about the cursor's place and their reports, which may come after the line
+// they were asked for has ended.
+static CursorReportExchange Reports;
+
+void StartLineEditing(size_t longestLine)
+{
+    LongestLine = longestLine;
+    StartCursorReportExchange(&Reports);
+    TerminalHold hold = PutTerminalInEditorMode();
+    if (hold != TerminalInBackground)
+        Editing = hold == TerminalInEditorMode ? EditingLines : ReadingPlainly;
+}
+
+// Started in the background, the program decides at its first read, in the foreground: the
+// modes it sees there are the terminal's own, not those of the shell's line editor.
+static void DecideInForeground()
+{
+    if (!WaitUntilInForeground())
+        Editing = ReadingPlainly;  // a read there fails as it would for any program
+    else
+        Editing = PutTerminalInEditorMode() == TerminalInEditorMode ? EditingLines : ReadingPlainly;
+    PromptBehindShell = Editing == EditingLines;
+}
+
+// A failure is told by the next write of the drill's own output.
+static void SendToTerminal(const char *bytes, size_t count)
+{
+    WriteAllToFile(StandardOutput, bytes, count);
+}
+
+// The route below the input as it is worked out, before the platform layer keeps it.
+static char RouteWorkedOut[256];
+static size_t RouteWorkedOutLength;
+
+static void AddToRoute(const char *bytes, size_t count)
+{
+    if (RouteWorkedOutLength + count <= sizeof RouteWorkedOut)
+        memcpy(RouteWorkedOut + RouteWorkedOutLength, bytes, count);
+    RouteWorkedOutLength += count;
+}
+
+// Works out, on a copy of the editor, the bytes that take the cursor to the line's end,
+// for the platform layer to send before it gives the terminal back for a signal.
+static void KeepRouteToLineEnd(const LineEditor *editor)
+{
+    LineEditor copy = *editor;
+    copy.screen.sendScreen = AddToRoute;
+    copy.screen.screenUsed = 0;
+    RouteWorkedOutLength = 0;
+    MoveCursorToInputEnd(&copy);
+    SendLineEditorScreen(&copy);
+    KeepRouteBelowInput(RouteWorkedOut,
+                        RouteWorkedOutLength <= sizeof RouteWorkedOut ? RouteWorkedOutLength : 0);
+}
+
+static void StartEditing(LineEditor *editor, char *line, size_t capacity)
+{
+    size_t columns, rows;
+    FindTerminalSize(&columns, &rows);
+    StartLineEditor(editor, line, capacity, TextShownOnTerminal(), columns, rows, &Reports,
+                    SendToTerminal);
+}
+
+// Tells the platform layer of the reports still to come, for a signal that gives the
+// terminal back: with the signals held back, together with the question.
+static void NoteReportsOutstanding()
+{
+    KeepReportsOutstanding(Reports.unanswered, Reports.askedAt + LateReportMilliseconds);
+}
+
+// Draws the screen at the terminal's size if that is not the size the editor has; false
+// when it is.
+static bool RedrawIfResized(LineEditor *editor)
+{
+    size_t columns, rows;
+    FindTerminalSize(&columns, &rows);
+    if (HasLineEditorSize(editor, columns, rows))
+        return false;
+    HoldBackSignals();
+    ResizeLineEditor(editor, columns, rows, MillisecondsNow());
+    NoteReportsOutstanding();
+    LetSignalsIn();
+    return true;
+}
+
+// After a continue: in the foreground, the line drawn once, at the terminal's size now, if
+// a stop let the shell write, which the terminal's cursor tells where the modes do not (a
+// shell that gives a stopped job back its modes); in the background, nothing drawn until
+// the foreground comes. False where it never can.
+static bool ReturnAfterContinue(LineEditor *editor)
+{
+    ContinuedState state;
+    while ((state = ReturnToTerminalAfterContinue()) == ContinuedInBackground) {
+        if (!WaitUntilInForeground()) {
+            errno = EIO;  // what a read from the background gets
+            return false;
+        }
+    }
+    if (state == ContinuedUndisturbed) {
+        if (!RedrawIfResized(editor)) {
+            HoldBackSignals();
+            CheckScreenAfterContinue(editor, MillisecondsNow());
+            NoteReportsOutstanding();
+            LetSignalsIn();
+        }
+        return true;
+    }
+    size_t columns, rows;
+    FindTerminalSize(&columns, &rows);
+    SetLineEditorSize(editor, columns, rows);
+    ShowLineAfresh(editor);
+    return true;
+}
+
+// False when the program cannot go on at the terminal (errno says why).
+static bool RespondToTerminalEvent(LineEditor *editor, TerminalEvent event)
+{
+    if (event == TerminalResized) {
+        do
+            event = WaitForTerminal(ResizeSettleMilliseconds);
+        while (event == TerminalResized);
+        if (event != TerminalContinued)
+            RedrawIfResized(editor);
+    }
+    if (event == TerminalContinued && !ReturnAfterContinue(editor))
+        return false;
+    return event != TerminalFailed;
+}
+
+// Reads the reports still to come, for as long as they may be late, so that none reaches
+// whoever reads the terminal next; keys typed meanwhile are kept for the next line. A
+// terminal that has not answered by then is taken to answer no more.
+static void ReadLateReports(LineEditor *editor)
+{
+    bool keysReady = false;  // the wait said so: a read that finds none then is a hang-up
+    while (IsReportOutstanding(&Reports)) {
+        char byte;
+        long count = ReadKeyIfReady(&byte);
+        if (count == 1) {
+            TakeTerminalByteOfEditor(editor, static_cast<unsigned char>(byte));
+            keysReady = false;
+            continue;
+        }
+        long long left = MillisecondsLeftForLateReport(&Reports, MillisecondsNow());
+        if ((count < 0 && errno != EINTR) || (count == 0 && keysReady) || left == 0)
+            break;
+        TerminalEvent event = WaitForTerminal(static_cast<int>(left));
+        if (event == TerminalFailed)
+            break;
+        keysReady = event == TerminalKeysReady;
+    }
+    ForgetOutstandingReports(&Reports);
+    KeepReportsOutstanding(0, 0);
+}
+
+// Sends the screen's bytes and keeps the route below the input for a signal, together.
+static void SendScreenAndKeepRoute(LineEditor *editor)
+{
+    HoldBackSignals();
+    SendLineEditorScreen(editor);
+    KeepRouteToLineEnd(editor);
+    NoteReportsOutstanding();
+    LetSignalsIn();
+}
+
+// Feeds one key to the editor, or stops for the suspend key.
+static EditorKeyResult EditWithKey(LineEditor *editor, unsigned char key, bool *failed)
+{
+    if (!IsSuspendKey(key))
+        return EditLineWithKey(editor, key);
+    ReadLateReports(editor);
+    SendScreenAndKeepRoute(editor);
+    if (StopForSuspendKey() && !ReturnAfterContinue(editor))
+        *failed = true;
+    return *failed ? EditorInputEnded : EditorWantsMore;
+}
+
+// How long to wait for the terminal: until a report awaited is due, or for the rest of an
+// escape sequence or a report begun; -1 for no limit.
+static int WaitLimit(const LineEditor *editor)
+{
+    long long due = MillisecondsUntilReportDue(&Reports, MillisecondsNow());
+    if (due >= 0)
+        return static_cast<int>(due);
+    return IsEditorInEscape(editor) ? EscapeSequenceMilliseconds : -1;
+}
+
+// Edits keys until the line or the input ends; a failed read or wait sets *failed.
+static EditorKeyResult EditUntilLineEnds(LineEditor *editor, bool *failed)
+{
+    bool keysReady = false;  // the wait said so: a read that finds none then is a hang-up
+    for (;;) {
+        unsigned char key;
+        if (TakeTypedKey(editor, &key)) {
+            EditorKeyResult result = EditWithKey(editor, key, failed);
+            if (result != EditorWantsMore)
+                return result;
+            continue;
+        }
+        char byte;
+        long count = ReadKeyIfReady(&byte);
+        if (count < 0 && errno == EINTR) {
+            // A stop may have come: what the terminal holds now is looked at first.
+            if (!RespondToTerminalEvent(editor, WaitForTerminal(0)))
+                return *failed = true, EditorInputEnded;
+            continue;
+        }
+        if (count < 0 || (count == 0 && keysReady)) {
+            *failed = count < 0;
+            return EditorInputEnded;
+        }
+        keysReady = false;
+        if (count == 1) {
+            // A report answers for the size the terminal has when it sends it: one resized
+            // again after the question was asked is asked again, before its signal has come.
+            if (Reports.state == ReportAwaited)
+                RedrawIfResized(editor);
+            TakeTerminalByteOfEditor(editor, static_cast<unsigned char>(byte));
+            continue;
+        }
+        SendScreenAndKeepRoute(editor);
+        int limit = WaitLimit(editor);
+        TerminalEvent event = limit == 0 ? TerminalWaitEnded : WaitForTerminal(limit);
+        if (event == TerminalWaitEnded && limit >= 0)
+            GiveUpAwaitedKeys(editor);
+        keysReady = event == TerminalKeysReady;
+        if (!RespondToTerminalEvent(editor, event))
+            return *failed = true, EditorInputEnded;
+    }
+}
+
+static long EditOneLine(char *buffer, size_t size)
+{
+    LineEditor editor;
+    StartEditing(&editor, buffer, size - 1 < LongestLine ? size - 1 : LongestLine);
+    if (PromptBehindShell)
+        ShowLineAfresh(&editor);
+    PromptBehindShell = false;
+    bool failed = false;
+    EditorKeyResult result = EditUntilLineEnds(&editor, &failed);
+    if (!failed)
+        ReadLateReports(&editor);
+    SendLineEditorScreen(&editor);
+    KeepRouteBelowInput(nullptr, 0);
+    if (failed)
+        return -1;
+    if (result == EditorInputEnded)
+        return 0;
+    RecordLineShown(&editor, RecordShownText);
+    buffer[editor.line.length] = '\n';
+    return static_cast<long>(editor.line.length + 1);
+}
+
+// A terminal that is not edited hands over what it holds: in canonical mode a line a read
+// (or what Ctrl-D ended), in another mode all that was pasted. There it is read a byte at a
+// time up to the line's newline, so that each line pasted is one the drill reads, and none
+// is fetched to be thrown away as typed ahead.
+static long ReadOneLinePlainly(InputStream *input, char *buffer, size_t size)
+{
+    if (IsTerminalCanonical())
+        return ReadPlainly(input, buffer, size);
+    size_t taken = 0;
+    while (taken < size) {
+        long count = ReadPlainly(input, buffer + taken, 1);
+        if (count <= 0)
+            return taken > 0 ? static_cast<long>(taken) : count;
+        if (buffer[taken++] == '\n')
+            break;
+    }
+    return static_cast<long>(taken);
+}
+
+long ReadEditedLine(InputStream *input, char *buffer, size_t size)
+{
+    if (Editing == NotYetDecided)
+        DecideInForeground();
+    if (Editing == ReadingPlainly)
+        return ReadOneLinePlainly(input, buffer, size);
+    return EditOneLine(buffer, size);
+}
