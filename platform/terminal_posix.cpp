@@ -188,8 +188,10 @@ static void StopAsTheSignalWould(int signalNumber)
     // no shell can bring back) left no continue behind.
     sigset_t pending;
     bool continued = sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 1;
-    if (continued)
-        Continued = ContinueRecordedByStop = 1;
+    if (continued) {
+        Continued = 1;
+        ContinueRecordedByStop = 1;
+    }
     if (wasEditing) {
         GaveBackForStop = continued;
         if (IsInForeground()) {
