@@ -8,7 +8,7 @@
 
 const blockedByPolicy = new Set();  // what the server's Content-Security-Policy refused
 const loadedFromNetwork = new URLSearchParams(location.search).has("from-network");
-const quietLimit = 15000;  // ms with nothing arriving before the page says so
+const quietLimit = 12000;  // ms with nothing arriving before the page says so
 
 let drillStarted = false;
 let lastArrival = performance.now();

@@ -1666,20 +1666,37 @@ test(`${engine}: the marker's words name the character it marks after leading bl
   }
 });
 
+// What a reader sees of the status, once it tells a failure (or the failure said
+// matches): the text not hidden by the style.
+function visibleStatus(said = "could not be loaded:|has not started") {
+  const status = document.getElementById("status");
+  if (status === null)
+    return false;
+  const shown = [...status.childNodes].filter((node) => node.nodeType === Node.TEXT_NODE ||
+                                                        getComputedStyle(node).visibility === "visible")
+                                      .map((node) => node.textContent).join("").replace(/\s+/g, " ");
+  return new RegExp(said).test(shown) && shown;
+}
+
 // A school's learning platform may show the drill in a frame that sandboxes it. The
 // server's sandbox policy puts the same flags on the page itself, which the driver can
 // then reach as a page of its own. Without allow-same-origin the page is of an origin of
 // its own: it keeps no offline copy, and reads its program only where the server lets
-// any origin do so; without allow-forms, Send still sends.
+// any origin do so; without allow-forms, Send still sends. WebKit takes the page's own
+// policy's 'self' to match nothing in a page of an origin of its own, so none of the
+// page's scripts runs there (nor its style sheet, so the markup's two notices both show),
+// and the markup's notice says what can forbid them.
 test(`${engine}: a page in a sandbox runs where it can, and says what the sandbox keeps from it`,
      async (t) => {
+  const noScripts = /The drill has not started: its scripts did not arrive, or were not let run\. .*a frame that shows the page in a sandbox without allow-same-origin/;
   const rows = [
     {what: "scripts allowed, the program open to any origin",
      headers: {"Content-Security-Policy": "sandbox allow-scripts",
                "Access-Control-Allow-Origin": "*"},
+     said: engine === "webkit" ? noScripts : null,
      note: /^This copy of the drill will not work offline: the page that shows it in a frame sandboxes it without allow-same-origin\.$/},
     {what: "scripts allowed", headers: {"Content-Security-Policy": "sandbox allow-scripts"},
-     said: /^The drill could not be loaded: the page that shows the drill in a frame sandboxes it without allow-same-origin/},
+     said: engine === "webkit" ? noScripts : /^The drill could not be loaded: the page that shows the drill in a frame sandboxes it without allow-same-origin/},
     {what: "scripts and the same origin allowed, no forms",
      headers: {"Content-Security-Policy": "sandbox allow-scripts allow-same-origin"}},
   ];
@@ -1692,9 +1709,8 @@ test(`${engine}: a page in a sandbox runs where it can, and says what the sandbo
         const page = await browser.newPage();
         opened.push(page);
         await page.goto(served.base);
-        const status = await waitInPage(page, "the failure's message", () =>
-            /could not be loaded:/.test(document.getElementById("status").textContent) &&
-            document.getElementById("status").textContent);
+        const status = await waitInPage(page, "the failure's message", visibleStatus,
+                                        row.said.source);
         assert.match(status, row.said);
         await page.close();
         return;
@@ -1807,6 +1823,29 @@ test(`${engine}: a copy for offline visits that cannot be kept is told, and trie
       await closeReloadedPage(page, /TrustedTypePolicy|Trusted Types/);
     });
   }
+  // Only Chromium's driver can make the storage small (the DevTools protocol's quota).
+  await t.test("a full storage", async (t) => {
+    if (engine !== "chromium") {
+      t.skip(`${engine}'s driver cannot set the storage's quota`);
+      return;
+    }
+    const served = await serveSite(site);
+    opened.push(served);
+    const page = await browser.newPage();
+    opened.push(page);
+    page.served = served;
+    const session = await page.native.context().newCDPSession(page.native);
+    await session.send("Storage.overrideQuotaForOrigin",
+                       {origin: new URL(served.base).origin, quotaSize: 4096});
+    await page.goto(served.base);
+    await waitForFirstPrompt(page);
+    const note = await waitInPage(page, "the note on the offline copy", () =>
+        !document.getElementById("offline-note").hidden &&
+        document.getElementById("offline-note").textContent);
+    assert.match(note, /^This copy of the drill will not work offline: this browser has no room left to keep it\.$/);
+    await session.detach();
+    await closeReloadedPage(page, /quota/i);
+  });
   await t.test("plain http", async (t) => {
     const address = findOutwardAddress();
     if (address === null) {
@@ -1842,10 +1881,12 @@ test(`${engine}: on a slow link the first prompt comes first, and no stall is to
   await page.goto(served.base);
   const said = [];
   for (const end = Date.now() + 60000;;) {
-    const now = await callInPage(page, (prompt) => ({
-      status: document.getElementById("status")?.innerText ?? "",
-      prompted: document.getElementById("transcript")?.textContent.endsWith(prompt) ?? false,
-    }), firstPrompt).catch(() => ({status: "", prompted: false}));
+    const now = {
+      status: await callInPage(page, visibleStatus).catch(() => false),
+      prompted: await callInPage(page, (prompt) =>
+          document.getElementById("transcript")?.textContent.endsWith(prompt) ?? false,
+          firstPrompt).catch(() => false),
+    };
     if (!said.includes(now.status))
       said.push(now.status);
     if (now.prompted)
@@ -1853,7 +1894,7 @@ test(`${engine}: on a slow link the first prompt comes first, and no stall is to
     assert.ok(Date.now() < end, `waited 60 s for the first prompt; the page said ${JSON.stringify(said)}`);
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
-  assert.ok(said.every((status) => !/has not started/.test(status)), JSON.stringify(said));
+  assert.deepEqual(said.filter((status) => status !== false), [], "a failure was told");
   const pageFiles = ["index.html", "drill-loading.js", "drill-page.css", "verse-drill.js",
                      "drill-offline.js", "drill-page.js", "verse-drill.wasm"];
   await waitForServer("the worker's request", () => served.requested.includes("service-worker.js"));
@@ -1927,5 +1968,28 @@ test(`${engine}: the input grows with the line an input method composes`, async 
   await session.detach();
   await page.press("#line", "Enter");
   await waitForTranscript(page, expectedTranscript([long], false));
+  await closePage(page);
+});
+
+// A link that has gone quiet, nothing arriving for a while, is told; once the bytes come
+// again the drill starts and the notice goes.
+test(`${engine}: a load that has gone quiet is told, and the drill starts when it goes on`,
+     async () => {
+  const served = await serveSite(site);
+  opened.push(served);
+  let release;
+  const held = new Promise((resolve) => release = resolve);
+  served.hold = (name) => name === "verse-drill.wasm" ? held : null;
+  const page = await browser.newPage();
+  opened.push(page);
+  page.served = served;
+  await page.goto(served.base);
+  const status = await waitInPage(page, "the notice of a quiet link", () =>
+      /has not started/.test(document.getElementById("status").innerText) &&
+      document.getElementById("status").innerText);
+  assert.match(status, /^The drill has not started: nothing has come from the server for a while\./);
+  release();
+  await waitForFirstPrompt(page);
+  assert.equal(await callInPage(page, () => document.getElementById("status").innerText), "");
   await closePage(page);
 });
