@@ -58,6 +58,10 @@ async function measure(engine) {
     await page.goto(served.base);
     await waitInPage(page, "the first prompt",
                      () => performance.getEntriesByName("first prompt").length > 0);
+    // The worker keeps the site once the drill has started: its downloads are let end
+    // before the first answers are timed.
+    await waitInPage(page, "the worker",
+                     async () => Boolean((await navigator.serviceWorker.getRegistration())?.active));
     const costs = [];
     while (costs.length < Number(answers))
       costs.push(...await callInPage(page, answerInPage,
