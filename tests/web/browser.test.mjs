@@ -1700,13 +1700,19 @@ test(`${engine}: a page in a sandbox runs where it can, and says what the sandbo
     {what: "scripts and the same origin allowed, no forms",
      headers: {"Content-Security-Policy": "sandbox allow-scripts allow-same-origin"}},
   ];
-  for (const row of rows) {
+  // The same flags as a frame's sandbox attribute, the page in a frame of another origin.
+  const inFrames = rows.map((row) => {
+    const {"Content-Security-Policy": policy, ...headers} = row.headers;
+    return {...row, what: `${row.what}, in a frame`, headers,
+            sandbox: policy.replace(/^sandbox ?/, "")};
+  });
+  for (const row of [...rows, ...inFrames]) {
     await t.test(row.what, async () => {
       const served = await serveSite(site);
       opened.push(served);
       Object.assign(served.headers, row.headers);
       if (row.said) {
-        const page = await browser.newPage();
+        const page = await browser.newPage({sandbox: row.sandbox});
         opened.push(page);
         await page.goto(served.base);
         const status = await waitInPage(page, "the failure's message", visibleStatus,
@@ -1715,7 +1721,7 @@ test(`${engine}: a page in a sandbox runs where it can, and says what the sandbo
         await page.close();
         return;
       }
-      const page = await openPage({}, served);
+      const page = await openPage({sandbox: row.sandbox}, served);
       await page.type("#line", answers[0]);
       await page.click("#send");
       await typeLines(page, ["quit"]);
