@@ -1788,10 +1788,13 @@ test(`${engine}: a copy for offline visits that cannot be kept is told, and trie
       await waitInPage(page, "the end of the install", async () =>
                        !(await navigator.serviceWorker.getRegistration())?.installing);
       served.askedAnew.length = 0;
+      served.requested.length = 0;
       await page.reload();
       await waitForFirstPrompt(page);
       await waitForOfflineCopyPutOff(page);
       assert.deepEqual(siteFilesAskedAnew(served), []);
+      const twice = served.requested.filter((name, index, all) => all.indexOf(name) !== index);
+      assert.deepEqual(twice, [], "files fetched twice on the visit after");
       assert.equal(await callInPage(page, () => document.getElementById("offline-note").hidden),
                    true, "told again");
       served.folder = site;
