@@ -130,6 +130,7 @@ async function registerOfflineCopy(workers) {
       tellNoOfflineCopy(why);
     return;
   }
+  workers.controller?.postMessage("keep the site");  // again, if it was dropped
   if (!(await isRetryDue(readOfflineRecord()))) {
     performance.mark("offline copy put off");  // what a test of the back-off waits for
     return;

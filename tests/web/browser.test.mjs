@@ -936,6 +936,24 @@ const workerCells = [
          filesKept(site).name);
      assert.equal(policy, null);
    }},
+  {state: "active", event: "policy",
+   what: "a policy with the copy and still on the server: told, and no copy kept with it",
+   expected: refusedByPolicy, async run({page, served}) {
+     const policy = "script-src 'self'";
+     await callInPage(page, async (name, body, policy) => {
+       const headers = {"Content-Type": "text/html", "Content-Security-Policy": policy};
+       await (await caches.open(name)).put("index.html", new Response(body, {headers}));
+       return true;
+     }, filesKept(site).name, readFileSync(path.join(site, "index.html"), "utf8"), policy);
+     served.headers["Content-Security-Policy"] = policy;
+     await page.reload();
+     const status = await waitInPage(page, "the failure's message", () =>
+         /could not be loaded:/.test(document.getElementById("status").textContent) &&
+         document.getElementById("status").textContent);
+     assert.match(status, /Content-Security-Policy forbids what the drill needs/);
+     assert.deepEqual(await cachesOf(page), []);
+     delete served.headers["Content-Security-Policy"];
+   }},
   {state: "stale", event: "update",
    what: "arriving while the first answer is half typed: the answer stays, the next run is new",
    async run({page, served}) {
