@@ -2011,9 +2011,13 @@ test(`${engine}: a load that has gone quiet is told, and the drill starts when i
   opened.push(page);
   page.served = served;
   await page.goto(served.base);
-  const status = await waitInPage(page, "the notice of a quiet link", () =>
-      /has not started/.test(document.getElementById("status").innerText) &&
-      document.getElementById("status").innerText);
+  // The notice comes a while after the last byte: longer than a wait for a page's change.
+  let status = false;
+  for (const end = Date.now() + 60000; !status;) {
+    status = await callInPage(page, visibleStatus, "has not started");
+    assert.ok(Date.now() < end, "waited 60 s for the notice of a quiet link");
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
   assert.match(status, /^The drill has not started: nothing has come from the server for a while\./);
   release();
   await waitForFirstPrompt(page);
