@@ -1,6 +1,7 @@
 // The web page's figures: the site's size, and in each engine named the time from the
 // start of the page's load to its first prompt on the screen (the page's "first prompt"
-// mark), on a first visit and on a later one that the offline worker serves.
+// mark), on a first visit and on a later one that the offline worker serves, and on a
+// first visit over a slow link (the test server's, 20 KB a second shared by every file).
 //   node web_first_prompt.mjs VISITS ENGINE...   (VERSE_DRILL_SITE, VERSE_DRILL_TEST_PACKAGES)
 import {readFileSync} from "node:fs";
 import path from "node:path";
@@ -11,6 +12,7 @@ import {filesOf, serveSite} from "../tests/web/site_server.mjs";
 const site = process.env.VERSE_DRILL_SITE;
 const [visits, ...engineNames] = process.argv.slice(2);
 const files = filesOf(site);
+const slowLink = 20 * 1024;  // bytes a second
 
 function reportSize() {
   const bytes = files.map((name) => readFileSync(path.join(site, name)));
@@ -32,7 +34,7 @@ function summary(times) {
 
 async function measure(engine) {
   const browser = await launchEngine(engine);
-  const first = [], later = [];
+  const first = [], later = [], slow = [];
   try {
     for (let visit = 0; visit < Number(visits); ++visit) {
       const served = await serveSite(site);  // an origin of its own: a first visit
@@ -48,11 +50,20 @@ async function measure(engine) {
       await page.close();
       await served.close();
     }
+    const served = await serveSite(site);
+    served.rate = slowLink;
+    const page = await browser.newPage();
+    await page.goto(served.base);
+    slow.push(await timeOfFirstPrompt(page));
+    served.rate = null;
+    await page.close();
+    await served.close();
   } finally {
     await browser.close();
   }
   console.log(`${engine}: first prompt, first visit: ${summary(first)}; ` +
-              `later visit, from the worker's cache: ${summary(later)}`);
+              `later visit, from the worker's cache: ${summary(later)}; ` +
+              `first visit at 20 KB/s: ${summary(slow)}`);
 }
 
 reportSize();

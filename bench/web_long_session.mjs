@@ -14,7 +14,7 @@ const batch = 100;  // answers given in one call into the page, well within a dr
 // Hands over count wrong answers one after another, each after the page has drawn the
 // last; returns each one's cost in milliseconds.
 async function answerInPage(count) {
-  const entry = document.getElementById("entry");
+  const send = document.getElementById("send");
   const field = document.getElementById("line");
   const transcript = document.getElementById("transcript");
   // One channel for every wait: in WebKit each new channel costs more than the last.
@@ -32,7 +32,7 @@ async function answerInPage(count) {
     await afterDrawing();
     field.value = "All scripture is given by inspiration of god,";
     const start = performance.now();
-    entry.requestSubmit();
+    send.click();
     await afterTasks();  // the program has judged the line and waits for the next
     transcript.getBoundingClientRect();
     void transcript.scrollHeight;
@@ -58,10 +58,19 @@ async function measure(engine) {
     await page.goto(served.base);
     await waitInPage(page, "the first prompt",
                      () => performance.getEntriesByName("first prompt").length > 0);
+    // The worker keeps the site once the drill has started: its downloads are let end
+    // before the first answers are timed.
+    await waitInPage(page, "the worker",
+                     async () => Boolean((await navigator.serviceWorker.getRegistration())?.active));
     const costs = [];
     while (costs.length < Number(answers))
       costs.push(...await callInPage(page, answerInPage,
                                      Math.min(batch, Number(answers) - costs.length)));
+    // Every answer judged: a marker each, or the figures measure nothing.
+    const judged = await callInPage(page, () =>
+        document.querySelectorAll("#transcript span[role=img]").length);
+    if (judged !== costs.length)
+      throw new Error(`${engine}: ${judged} answers judged of ${costs.length} sent`);
     const first = middleMean(costs.slice(0, sample));
     const last = middleMean(costs.slice(-sample));
     console.log(`${engine}: one wrong answer, at the start ${first.toFixed(1)} ms, ` +

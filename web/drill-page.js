@@ -71,9 +71,16 @@ function placeMarkedCharacter(answer, position) {
                            : `${nameCharacter(characters[index])} in "${word}"`;
 }
 
-// The marker's words: its number, as drawn, and where that is in the line it marks.
+// The program judges the line with white space trimmed from both ends (the six of ASCII,
+// no more), and its marker counts from the trimmed text.
+function trimAsTheProgramDoes(line) {
+  return line.replace(/^[ \t\n\v\f\r]+|[ \t\n\v\f\r]+$/g, "");
+}
+
+// The marker's words: its number, as drawn, and where that is in the text it counts in.
 function describeMarker(marker, answer) {
-  return `first wrong character: ${marker.length}, ${placeMarkedCharacter(answer, marker.length)}`;
+  const judged = trimAsTheProgramDoes(answer);
+  return `first wrong character: ${marker.length}, ${placeMarkedCharacter(judged, marker.length)}`;
 }
 
 function keepNewestLineInView() {
@@ -150,8 +157,13 @@ function showOutput() {
   appendOutputToTranscript(text, marker, described);
   announce(marker === null ? text : `${described}.\n${text.slice(marker.length)}`);
   noteThePromptAsked(text);
-  if (performance.getEntriesByName("first prompt").length === 0)
+  if (performance.getEntriesByName("first prompt").length === 0) {
     performance.mark("first prompt");
+    // Only now is the site's copy for offline visits made, so that its downloads never
+    // hold up the first prompt.
+    if (typeof registerOfflineCopy === "function")
+      registerOfflineCopy(workers);
+  }
 }
 
 // A line longer than a read is cut to fit, its newline kept, as a terminal cuts one: a
@@ -218,12 +230,21 @@ function enableInput(enabled) {
     closeEndQuestion();
 }
 
+// The tab's title says the page's state, for a student with many tabs; a running drill
+// has the page's own title.
+const pageTitle = document.title;
+
+function showStateInTitle(state) {
+  document.title = state === "" ? pageTitle : `${pageTitle} (${state})`;
+}
+
 function finish() {
   run.output += run.decoder.decode();
   showOutput();
   run = null;
   askedNow.textContent = "";
   statusLine.textContent = "The run has ended.";
+  showStateInTitle("ended");
   enableInput(false);
   sendButton.hidden = true;  // room for the one button that still does something
   endButton.hidden = true;
@@ -238,6 +259,7 @@ function fail(message, canRestart) {
     return;
   run = null;
   statusLine.textContent = message;
+  showStateInTitle("failed");
   enableInput(false);
   restartButton.hidden = !canRestart;
 }
@@ -257,15 +279,22 @@ function causeOfCompileFailure(error) {
   return /Content.Security.Policy|CSP|unsafe-eval/i.test(String(error)) ? "blocked" : "damaged";
 }
 
+// The program's bytes: those drill-loading.js asked for as the page came, once; later, or
+// without that script, fetched here.
+function fetchProgram() {
+  const early = typeof takeArrivingProgram === "function" ? takeArrivingProgram() : null;
+  return early ?? fetch("verse-drill.wasm")
+                      .catch(() => Promise.reject({cause: "missing"}))
+                      .then((response) => {
+                        if (!response.ok)
+                          throw {cause: response.status};
+                        return response.arrayBuffer();
+                      });
+}
+
 function compileProgram() {
   if (program === null) {
-    program = fetch("verse-drill.wasm")
-                  .catch(() => Promise.reject({cause: "missing"}))
-                  .then((response) => {
-                    if (!response.ok)
-                      throw {cause: response.status};
-                    return response.arrayBuffer();
-                  })
+    program = fetchProgram()
                   .then((bytes) => WebAssembly.compile(bytes).catch((error) => {
                     throw {cause: causeOfCompileFailure(error)};
                   }));
@@ -277,14 +306,18 @@ function compileProgram() {
 // The input is on once the program is there to read it.
 function showLoaded() {
   statusLine.textContent = "";
+  showStateInTitle("");
   enableInput(true);
   input.focus();
+  if (typeof noteDrillStarted === "function")
+    noteDrillStarted();
 }
 
 function start() {
   transcript.textContent = "";
   announcement.textContent = "";
   statusLine.textContent = "The drill is loading.";
+  showStateInTitle("loading");
   input.value = "";
   clearWhatARunLeft();
   sendButton.hidden = false;
@@ -330,12 +363,14 @@ function start() {
 // over before anything was typed (nothing handed over, nothing in the input) starts again
 // from that build, never mixing the two; one with something typed keeps its run, and its
 // next new run is the new build's.
+const workers = typeof findServiceWorkers === "function" ? findServiceWorkers() : null;
+
 function keepForOfflineVisits() {
-  if (!("serviceWorker" in navigator) || location.protocol === "file:")
+  if (workers === null)
     return;
-  const updating = navigator.serviceWorker.controller !== null;
+  const updating = workers.controller !== null;
   let newBuildWaiting = false;
-  navigator.serviceWorker.addEventListener("controllerchange", () => {
+  workers.addEventListener("controllerchange", () => {
     if (!updating)
       return;
     if (!typed && input.value === "")
@@ -348,7 +383,6 @@ function keepForOfflineVisits() {
     event.stopImmediatePropagation();  // the new run is the new build's
     location.reload();
   }, {capture: true});
-  navigator.serviceWorker.register("service-worker.js").catch(() => {});
 }
 
 // The typed line goes to the program whole, wherever the caret stands in it.
@@ -361,10 +395,15 @@ function handOverTypedLine() {
   addLine(text);
 }
 
-// The input grows with its line, so that the whole line is in view as it is typed.
+// The input grows with its line, so that the whole line is in view as it is typed. The
+// line's height is measured with the input's height let go for a moment, which lets the
+// transcript grow and cuts its scroll short; the transcript is put back where it was as
+// seen from its end, so that the prompt the line answers stays in view.
 function fitLineToItsText() {
+  const fromEnd = transcript.scrollHeight - transcript.scrollTop - transcript.clientHeight;
   input.style.height = "auto";
   input.style.height = `${input.scrollHeight + input.offsetHeight - input.clientHeight}px`;
+  transcript.scrollTop = transcript.scrollHeight - transcript.clientHeight - fromEnd;
 }
 
 function clearWhatARunLeft() {
@@ -439,11 +478,22 @@ function endTheRunAsAsked() {
   endInput();
 }
 
-// A line is handed over by the form's submit, or by Enter, unless an input method's
-// Enter confirms a word.
-entry.addEventListener("submit", (event) => {
-  event.preventDefault();
-  handOverTypedLine();
+// A line is handed over by Send, or by Enter, unless an input method's Enter confirms a
+// word. Send is a plain button, not a form's submit, which a frame sandboxed without
+// allow-forms would refuse. A second tap on Send with the input empty, close after the
+// first, is the one tap twice (a double tap, a bounce): it sends nothing, where a
+// deliberate empty answer, by Enter or by Send after a pause, goes as at a terminal.
+const doubleTapGap = 500;  // ms
+let lastSendAt = -Infinity;
+
+entry.addEventListener("submit", (event) => event.preventDefault());
+
+sendButton.addEventListener("click", () => {
+  const now = performance.now();
+  const tappedTwice = input.value === "" && now - lastSendAt < doubleTapGap;
+  lastSendAt = now;
+  if (!tappedTwice)
+    handOverTypedLine();
   input.focus();
 });
 
@@ -455,16 +505,22 @@ input.addEventListener("keydown", (event) => {
     handOverTypedLine();
     return;
   }
+  // Ctrl-D on an empty line, end of input at a terminal, is here also the browser's
+  // bookmark key, the likeliest to be pressed by chance: it asks, as End the run does.
   const isD = event.key === "d" || event.key === "D";  // "D" with Caps Lock or Shift
   if (isD && event.ctrlKey && !event.altKey && !event.metaKey && input.value === "") {
-    event.preventDefault();  // Ctrl-D on an empty line: end of input, as at a terminal
-    endInput();
+    event.preventDefault();
+    askToEndTheRun();
   }
 });
 
+// While an input method composes, the input grows with the composed text; its line
+// breaks are taken once the composition is committed.
 input.addEventListener("input", (event) => {
-  if (event.isComposing)
+  if (event.isComposing) {
+    fitLineToItsText();
     return;
+  }
   if (isEnterWithNoKey(event)) {
     input.value = input.value.replace(lineBreaks, "");
     handOverTypedLine();
@@ -472,6 +528,7 @@ input.addEventListener("input", (event) => {
   }
   handOverArrivedLines();
 });
+input.addEventListener("compositionend", handOverArrivedLines);
 input.addEventListener("focus", closeEndQuestion);
 addEventListener("resize", fitLineToItsText);
 

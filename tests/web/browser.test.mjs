@@ -8,7 +8,7 @@ import {test, before, after} from "node:test";
 import assert from "node:assert/strict";
 import {spawnSync} from "node:child_process";
 import {cpSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync} from "node:fs";
-import {tmpdir} from "node:os";
+import {networkInterfaces, tmpdir} from "node:os";
 import path from "node:path";
 import {fileURLToPath, pathToFileURL} from "node:url";
 import {callInPage, deadline, launchEngine, resolvePackage, waitInPage} from "./engines.mjs";
@@ -207,18 +207,32 @@ test(`${engine}: lines pasted at once are read one a prompt, each echoed above i
   await closePage(page);
 });
 
+function waitForEndQuestion(page) {
+  return waitInPage(page, "the question to end the run", () =>
+      !document.getElementById("ending").hidden && document.activeElement.id === "end-no");
+}
+
 // With Caps Lock on, Ctrl-D comes as the key "D" without Shift, which is what the
-// drivers send for "D".
-test(`${engine}: Ctrl-D in the empty line ends the input, Caps Lock on or off`, async (t) => {
+// drivers send for "D". Ctrl-D is also the browser's bookmark key, pressed by chance: in
+// the empty line it asks, as End the run does, and ends the input only on a yes.
+test(`${engine}: Ctrl-D in the empty line asks to end the input, Caps Lock on or off`,
+     async (t) => {
   for (const key of ["d", "D"]) {
     await t.test(`Control and ${key}`, async () => {
       const page = await openPage();
       await typeLines(page, [answers[0]]);
       await page.type("#line", "x");
-      await page.pressWithControl("#line", key);  // not in an empty line: no end
+      await page.pressWithControl("#line", key);  // not in an empty line: nothing
+      assert.equal(await callInPage(page, () => document.getElementById("ending").hidden), true);
       await page.press("#line", "Enter");
       await page.pressWithControl("#line", key);
-      await waitForTranscript(page, expectedTranscript([answers[0], "x"], true));
+      await waitForEndQuestion(page);
+      await page.click("#end-no");
+      await typeLines(page, ["y"]);
+      await page.pressWithControl("#line", key);
+      await waitForEndQuestion(page);
+      await page.click("#end-yes");
+      await waitForTranscript(page, expectedTranscript([answers[0], "x", "y"], true));
       await waitForEnd(page);
       await closePage(page);
     });
@@ -634,6 +648,9 @@ test(`${engine}: the input asks for no completion, correction or capitals`, asyn
 // The site's life: its worker's states against what happens to it, deploys, two copies
 // of the site on one origin, and what the page says when it cannot load.
 
+// How the engines report a policy's refusal of the program.
+const refusedByPolicy = /Content.Security.Policy|unsafe-eval|WebAssembly/i;
+
 const filterPage = {status: 200, body: "<!doctype html><title>Blocked</title><p>This site is blocked."};
 
 // The program's version, which the banner shows: what tells one build's program from another's.
@@ -708,6 +725,29 @@ async function waitForServer(what, condition) {
   }
 }
 
+// The site's files the worker asked for anew, the page's own check of its worker left out.
+function siteFilesAskedAnew(served) {
+  return served.askedAnew.filter((name) => name !== "service-worker.js");
+}
+
+// A page whose copy for offline visits failed before tries again only after a wait;
+// this waits until it has decided to put it off.
+function waitForOfflineCopyPutOff(page) {
+  return waitInPage(page, "the page putting its offline copy off", () =>
+      performance.getEntriesByName("offline copy put off").length > 0);
+}
+
+// Ends the page's wait before it tries to keep its copy for offline visits again.
+async function endTheWaitForRetry(page) {
+  const noted = await callInPage(page, () => {
+    const name = `verse-drill offline copy ${location.pathname.replace(/[^/]*$/, "")}`;
+    const record = JSON.parse(localStorage.getItem(name));
+    localStorage.setItem(name, JSON.stringify({...record, retryAt: 0}));
+    return record !== null;
+  });
+  assert.equal(noted, true, "the page noted no failed offline copy");
+}
+
 // Waits until the worker's filling of a cache has asked for every file and then ended,
 // well or not; the server's note of what was asked anew is cleared before.
 async function waitForInstallToEnd(page, served) {
@@ -773,7 +813,9 @@ const workerCells = [
          /could not be loaded:/.test(document.getElementById("status").textContent) &&
          document.getElementById("status").textContent);
      assert.match(status, /verse-drill\.wasm is damaged or belongs to another build/);
-     await waitForInstallToEnd(page, served);
+     // A drill that did not start begins no copy for offline visits.
+     assert.equal(await callInPage(page, async () =>
+                      (await navigator.serviceWorker.getRegistration()) === undefined), true);
      assert.deepEqual(await cachesOf(page), []);
      delete served.answers["verse-drill.wasm"];
      await page.reload();
@@ -790,11 +832,17 @@ const workerCells = [
      assert.deepEqual(await waitForCache(page), filesKept(site));
    }},
   {state: "installing", event: "failed fetch",
-   what: "a filter's page for a file: nothing kept, and the next visit fills the cache",
+   what: "a filter's page for a file: nothing kept, the next visit asks for nothing anew, " +
+         "and the one after the wait fills the cache",
    async run({page, served, release}) {
      release(filterPage);
      await waitForInstallToEnd(page, served);
      assert.deepEqual(await cachesOf(page), []);
+     await page.reload();
+     await waitForBuild(page, oldBuild);
+     await waitForOfflineCopyPutOff(page);
+     assert.deepEqual(siteFilesAskedAnew(served), []);
+     await endTheWaitForRetry(page);
      await page.reload();
      await waitForBuild(page, oldBuild);
      assert.deepEqual(await waitForCache(page), filesKept(site));
@@ -863,6 +911,57 @@ const workerCells = [
              .then((bytes) => bytes.byteLength), filesKept(site).name);
      assert.equal(kept, statSync(path.join(site, "verse-drill.wasm")).size);
    }},
+  {state: "none", event: "policy",
+   what: "a server policy that forbids WebAssembly, since removed: the next visit runs, and is kept",
+   expected: refusedByPolicy, async run({page, served}) {
+     served.headers["Content-Security-Policy"] = "script-src 'self'";
+     await page.goto(served.base);
+     const status = await waitInPage(page, "the failure's message", () =>
+         /could not be loaded:/.test(document.getElementById("status").textContent) &&
+         document.getElementById("status").textContent);
+     assert.match(status, /Content-Security-Policy forbids what the drill needs/);
+     delete served.headers["Content-Security-Policy"];
+     for (let visit = 0; visit < 2; ++visit) {
+       await page.reload();
+       await waitForBuild(page, oldBuild);
+     }
+     assert.deepEqual(await waitForCache(page), filesKept(site));
+   }},
+  {state: "active", event: "policy",
+   what: "a copy kept with a server policy since removed: dropped, loaded from the network, kept again",
+   expected: refusedByPolicy, async run({page, served}) {
+     await callInPage(page, async (name, body) => {
+       const headers = {"Content-Type": "text/html", "Content-Security-Policy": "script-src 'self'"};
+       await (await caches.open(name)).put("index.html", new Response(body, {headers}));
+       return true;
+     }, filesKept(site).name, readFileSync(path.join(site, "index.html"), "utf8"));
+     await page.reload();
+     await waitForBuild(page, oldBuild);
+     assert.equal(await callInPage(page, () => location.search), "");
+     assert.deepEqual(await waitForCache(page), filesKept(site));
+     const policy = await callInPage(page, async (name) =>
+         (await (await caches.open(name)).match("index.html")).headers.get("Content-Security-Policy"),
+         filesKept(site).name);
+     assert.equal(policy, null);
+   }},
+  {state: "active", event: "policy",
+   what: "a policy with the copy and still on the server: told, and no copy kept with it",
+   expected: refusedByPolicy, async run({page, served}) {
+     const policy = "script-src 'self'";
+     await callInPage(page, async (name, body, policy) => {
+       const headers = {"Content-Type": "text/html", "Content-Security-Policy": policy};
+       await (await caches.open(name)).put("index.html", new Response(body, {headers}));
+       return true;
+     }, filesKept(site).name, readFileSync(path.join(site, "index.html"), "utf8"), policy);
+     served.headers["Content-Security-Policy"] = policy;
+     await page.reload();
+     const status = await waitInPage(page, "the failure's message", () =>
+         /could not be loaded:/.test(document.getElementById("status").textContent) &&
+         document.getElementById("status").textContent);
+     assert.match(status, /Content-Security-Policy forbids what the drill needs/);
+     assert.deepEqual(await cachesOf(page), []);
+     delete served.headers["Content-Security-Policy"];
+   }},
   {state: "stale", event: "update",
    what: "arriving while the first answer is half typed: the answer stays, the next run is new",
    async run({page, served}) {
@@ -913,9 +1012,12 @@ const workerCells = [
 
 // A page that reloads itself (a new build taking over, a cache dropped) while its icons
 // load: Firefox reports each icon's request cut off on the way as the worker's error.
-async function closeReloadedPage(page) {
+// What a test makes go wrong on purpose (a policy's refusal, a file missing) the browser
+// reports too: expected names it.
+async function closeReloadedPage(page, expected = /^$/) {
   const cutOff = /^Error: Failed to load ‘[^’]*\/icon[-\w]*\.(png|svg)’\. A ServiceWorker intercepted the request and encountered an unexpected error\.$/;
-  assert.deepEqual(page.problems.filter((problem) => !cutOff.test(problem)), []);
+  assert.deepEqual(page.problems.filter((problem) => !cutOff.test(problem) &&
+                                                     !expected.test(problem)), []);
   await page.close();
 }
 
@@ -925,7 +1027,7 @@ test(`${engine}: the offline worker in each state, against each thing that befal
     await t.test(`${cell.state}, ${cell.event}: ${cell.what}`, async () => {
       const entered = await enterState(cell.state);
       await cell.run(entered);
-      await closeReloadedPage(entered.page);
+      await closeReloadedPage(entered.page, cell.expected);
       await entered.served.close();
     });
   }
@@ -1018,7 +1120,7 @@ test(`${engine}: two copies of the site on one origin keep their own offline cac
 // after a while. Opened as a file, the page cannot run its program in Chromium and WebKit,
 // which fetch no file: address; Firefox runs it.
 test(`${engine}: a page that cannot load says which file or what forbids it`, async (t) => {
-  const scripts = ["drill-loading.js", "drill-page.js", "verse-drill.js"];
+  const scripts = ["drill-loading.js", "drill-offline.js", "drill-page.js", "verse-drill.js"];
   const unavailable = {status: 503, body: "Service Unavailable"};
   const rows = [
     {what: "drill-page.js answered 503", answers: {"drill-page.js": unavailable},
@@ -1034,6 +1136,13 @@ test(`${engine}: a page that cannot load says which file or what forbids it`, as
     {what: "the server's policy forbids WebAssembly",
      headers: {"Content-Security-Policy": "default-src 'self'"},
      said: /^The drill could not be loaded: the web server's Content-Security-Policy forbids what the drill needs/},
+    {what: "a report-only policy, and the program answered 503",
+     headers: {"Content-Security-Policy-Report-Only": "default-src 'none'"},
+     answers: {"verse-drill.wasm": unavailable},
+     said: /^The drill could not be loaded: the server answered 503 for verse-drill\.wasm\. Reload/},
+    {what: "verse-drill.js sent as text/plain, not to be sniffed",
+     types: {"verse-drill.js": "text/plain"}, headers: {"X-Content-Type-Options": "nosniff"},
+     said: /^The drill could not be loaded: the server sends verse-drill\.js as text\/plain, which browsers do not run as a script/},
     {what: "opened as a file", file: true,
      said: /^The drill could not be loaded: this page was opened as a file, and this browser runs the drill only from a web server\./},
   ];
@@ -1043,6 +1152,7 @@ test(`${engine}: a page that cannot load says which file or what forbids it`, as
       opened.push(served);
       Object.assign(served.answers, row.answers);
       Object.assign(served.headers, row.headers);
+      Object.assign(served.types, row.types);
       const page = await browser.newPage();
       opened.push(page);
       await page.goto(row.file ? pathToFileURL(path.join(site, "index.html")).href : served.base);
@@ -1087,10 +1197,9 @@ test(`${engine}: the page says it is loading until the program is there`, async 
   release();
   await waitForFirstPrompt(page);
   assert.equal(await callInPage(page, () => document.getElementById("status").textContent), "");
-  // The page asks for its program once, by the preload, besides the worker's own request;
-  // WebKitGTK's fetch does not take what a preload fetched, and asks again.
+  // The page asks for its program once, besides the worker's own request.
   const count = (names) => names.filter((name) => name === "verse-drill.wasm").length;
-  assert.equal(count(served.requested) - count(served.askedAnew), engine === "webkit" ? 2 : 1);
+  assert.equal(count(served.requested) - count(served.askedAnew), 1);
   await closePage(page);
 });
 
@@ -1468,5 +1577,458 @@ test(`${engine}: the whole dialogue prints, and no translation touches it`, asyn
     }
   }
   await page.native.emulateMedia({media: null});
+  await closePage(page);
+});
+
+// Where the prompt's rows are against the transcript's box, the transcript scrolled as
+// the page left it, and how tall the input is.
+function measurePromptInView() {
+  const transcript = document.getElementById("transcript");
+  const last = transcript.lastElementChild.lastElementChild.lastChild;
+  const text = last.data;
+  const range = document.createRange();
+  range.setStart(last, text.lastIndexOf("\n", text.length - 2) + 1);
+  range.setEnd(last, text.length - 1);
+  const prompt = range.getBoundingClientRect();
+  const top = transcript.getBoundingClientRect().top + transcript.clientTop;
+  return {text: range.toString(), top: prompt.top, bottom: prompt.bottom, boxTop: top,
+          boxBottom: top + transcript.clientHeight,
+          line: document.getElementById("line").getBoundingClientRect().height};
+}
+
+// Each keystroke measures the input's line with its height let go for a moment; the
+// prompt that the line answers stays inside the transcript's box all the while, as the
+// input grows row by row.
+test(`${engine}: the prompt stays in view while an answer that wraps is typed`, async (t) => {
+  const long = answers.reduce((a, b) => (b.length > a.length ? b : a));
+  for (const screen of [{width: 390, height: 600}, {width: 360, height: 640}]) {
+    await t.test(`${screen.width} x ${screen.height}`, async () => {
+      const page = await openPage(screen);
+      const before = ["All scripture is given by inspiration of god,", answers[0]];
+      await typeLines(page, before);
+      await waitForTranscript(page, expectedTranscript(before, false));
+      const first = await callInPage(page, measurePromptInView);
+      assert.match(first.text, /^Type /);
+      let view = first;
+      for (const [index, character] of [...long].entries()) {
+        await page.type("#line", character);
+        view = await callInPage(page, measurePromptInView);
+        assert.ok(view.top >= view.boxTop - 1 && view.bottom <= view.boxBottom + 1,
+                  `after ${index + 1} characters the prompt is cut off: ${JSON.stringify(view)}`);
+      }
+      assert.ok(view.line > first.line, `the input did not grow: ${JSON.stringify(view)}`);
+      await closePage(page);
+    });
+  }
+});
+
+// Two taps on Send close together are one tap twice: the second, on the emptied input,
+// sends nothing, which the line typed next shows (the program reads it as the answer to
+// the same prompt). Both taps come from one script, so that nothing can come between
+// them. An empty answer meant as one goes, by Enter or by Send after a pause, which the
+// page's clock measures.
+test(`${engine}: a double tap on Send sends the line once; an empty answer still goes`,
+     async (t) => {
+  const tapSend = (page, times) => callInPage(page, (times) => {
+    for (let count = 0; count < times; ++count)
+      document.getElementById("send").click();
+    window.tappedAt = performance.now();
+    return true;
+  }, times);
+  const rows = [
+    {what: "two taps at once", lines: [answers[0], "quit"],
+     steps: (page) => tapSend(page, 2)},
+    {what: "a tap, then Enter in the empty input", lines: [answers[0], "", "quit"],
+     steps: async (page) => {
+       await tapSend(page, 1);
+       await page.press("#line", "Enter");
+     }},
+    {what: "a tap, a pause, then a tap on the empty input", lines: [answers[0], "", "quit"],
+     steps: async (page) => {
+       await tapSend(page, 1);
+       await waitInPage(page, "a pause of a second", () => performance.now() - window.tappedAt > 1000);
+       await tapSend(page, 1);
+     }},
+  ];
+  for (const row of rows) {
+    await t.test(row.what, async () => {
+      const page = await openPage({width: 360, height: 640});
+      await page.type("#line", answers[0]);
+      await row.steps(page);
+      await typeLines(page, ["quit"]);
+      await waitForTranscript(page, expectedTranscript(row.lines, false));
+      assert.equal(await callInPage(page, () => document.activeElement.id), "restart");
+      await closePage(page);
+    });
+  }
+});
+
+// The program trims an answer's white space before it judges it, and its marker counts
+// from the trimmed text: the marker's words name the character it counts to.
+test(`${engine}: the marker's words name the character it marks after leading blanks or a tab`,
+     async (t) => {
+  const rows = [
+    {typed: "  All scripture is given by inspiration of god,",
+     said: 'first wrong character: 42, "g" in "god,"'},
+    {typed: " all scripture is given by inspiration of God,",
+     said: 'first wrong character: 1, "a" in "all"'},
+    {typed: "\tAll scripture is given by inspiration of God.",
+     said: 'first wrong character: 45, a full stop in "God."'},
+  ];
+  for (const row of rows) {
+    await t.test(JSON.stringify(row.typed), async () => {
+      const page = await openPage();
+      await callInPage(page, (text) => {
+        document.getElementById("line").focus();
+        return document.execCommand("insertText", false, text);
+      }, row.typed);
+      await page.press("#line", "Enter");
+      await waitForTranscript(page, expectedTranscript([row.typed], false));
+      assert.equal(await callInPage(page, () =>
+          document.querySelector("#transcript span[role=img]").getAttribute("aria-label")),
+          row.said);
+      await closePage(page);
+    });
+  }
+});
+
+// What a reader sees of the status, once it tells a failure (or the failure said
+// matches): the text not hidden by the style.
+function visibleStatus(said = "could not be loaded:|has not started") {
+  const status = document.getElementById("status");
+  if (status === null)
+    return false;
+  const shown = [...status.childNodes].filter((node) => node.nodeType === Node.TEXT_NODE ||
+                                                        getComputedStyle(node).visibility === "visible")
+                                      .map((node) => node.textContent).join("").replace(/\s+/g, " ");
+  return new RegExp(said).test(shown) && shown;
+}
+
+// A school's learning platform may show the drill in a frame that sandboxes it. The
+// server's sandbox policy puts the same flags on the page itself, which the driver can
+// then reach as a page of its own. Without allow-same-origin the page is of an origin of
+// its own: it keeps no offline copy, and reads its program only where the server lets
+// any origin do so; without allow-forms, Send still sends. WebKit takes the page's own
+// policy's 'self' to match nothing in a page of an origin of its own, so none of the
+// page's scripts runs there (nor its style sheet, so the markup's two notices both show),
+// and the markup's notice says what can forbid them.
+test(`${engine}: a page in a sandbox runs where it can, and says what the sandbox keeps from it`,
+     async (t) => {
+  const noScripts = /The drill has not started: its scripts did not arrive, or were not let run\. .*a frame that shows the page in a sandbox without allow-same-origin/;
+  const rows = [
+    {what: "scripts allowed, the program open to any origin",
+     headers: {"Content-Security-Policy": "sandbox allow-scripts",
+               "Access-Control-Allow-Origin": "*"},
+     said: engine === "webkit" ? noScripts : null,
+     note: /^This copy of the drill will not work offline: the page that shows it in a frame sandboxes it without allow-same-origin\.$/},
+    {what: "scripts allowed", headers: {"Content-Security-Policy": "sandbox allow-scripts"},
+     said: engine === "webkit" ? noScripts : /^The drill could not be loaded: the page that shows the drill in a frame sandboxes it without allow-same-origin/},
+    {what: "scripts and the same origin allowed, no forms",
+     headers: {"Content-Security-Policy": "sandbox allow-scripts allow-same-origin"}},
+  ];
+  // The same flags as a frame's sandbox attribute, the page in a frame of another origin.
+  const inFrames = rows.map((row) => {
+    const {"Content-Security-Policy": policy, ...headers} = row.headers;
+    return {...row, what: `${row.what}, in a frame`, headers,
+            sandbox: policy.replace(/^sandbox ?/, "")};
+  });
+  for (const row of [...rows, ...inFrames]) {
+    await t.test(row.what, async () => {
+      const served = await serveSite(site);
+      opened.push(served);
+      Object.assign(served.headers, row.headers);
+      if (row.said) {
+        const page = await browser.newPage({sandbox: row.sandbox});
+        opened.push(page);
+        await page.goto(served.base);
+        const status = await waitInPage(page, "the failure's message", visibleStatus,
+                                        row.said.source);
+        assert.match(status, row.said);
+        await page.close();
+        return;
+      }
+      const page = await openPage({sandbox: row.sandbox}, served);
+      await page.type("#line", answers[0]);
+      await page.click("#send");
+      await typeLines(page, ["quit"]);
+      await waitForTranscript(page, expectedTranscript([answers[0], "quit"], false));
+      if (row.note) {
+        const note = await waitInPage(page, "the note on the offline copy", () =>
+            !document.getElementById("offline-note").hidden &&
+            document.getElementById("offline-note").textContent);
+        assert.match(note, row.note);
+      }
+      await closePage(page);
+    });
+  }
+});
+
+// The address of this machine that is not its loopback: a page from there is not a
+// secure context, as a school's server over plain http is not.
+function findOutwardAddress() {
+  for (const addresses of Object.values(networkInterfaces())) {
+    const outward = addresses.find((address) => address.family === "IPv4" && !address.internal);
+    if (outward)
+      return outward.address;
+  }
+  return null;
+}
+
+// Where the worker cannot keep the site, the drill works, the page says once and quietly
+// why it will not work offline, and the next visit does not fetch the site again for the
+// worker; once the wait is over and the server mended, the copy is kept.
+test(`${engine}: a copy for offline visits that cannot be kept is told, and tried again later`,
+     async (t) => {
+  const rewritten = (name, change) => (folder) => {
+    const file = path.join(folder, name);
+    writeFileSync(file, change(readFileSync(file, "utf8")));
+  };
+  const rows = [
+    {what: "text files rewritten with CR LF",
+     change: rewritten("drill-page.css", (text) => text.replace(/\n/g, "\r\n")),
+     said: /^This copy of the drill will not work offline: drill-page\.css on the server is not the file this build made/},
+    {what: "a filter's notice put into the page",
+     change: rewritten("index.html", (text) => text.replace("<body>", "<body><p>Checked by the school's filter</p>")),
+     said: /^This copy of the drill will not work offline: index\.html on the server is not the file this build made/},
+    {what: "no manifest on the server",
+     answers: {"verse-drill.webmanifest": {status: 404, body: "Not Found"}},
+     said: /^This copy of the drill will not work offline: the server answered 404 for verse-drill\.webmanifest\.$/},
+  ];
+  for (const row of rows) {
+    await t.test(row.what, async () => {
+      const served = await serveSite(site);
+      opened.push(served);
+      if (row.change) {
+        const folder = mkdtempSync(path.join(tmpdir(), "verse-drill-site-"));
+        opened.push({close: async () => rmSync(folder, {recursive: true, force: true})});
+        cpSync(site, folder, {recursive: true});
+        row.change(folder);
+        served.folder = folder;
+      }
+      Object.assign(served.answers, row.answers);
+      const page = await openPage({}, served);
+      const note = await waitInPage(page, "the note on the offline copy", () =>
+          !document.getElementById("offline-note").hidden &&
+          document.getElementById("offline-note").textContent);
+      assert.match(note, row.said);
+      await waitInPage(page, "the end of the install", async () =>
+                       !(await navigator.serviceWorker.getRegistration())?.installing);
+      served.askedAnew.length = 0;
+      served.requested.length = 0;
+      await page.reload();
+      await waitForFirstPrompt(page);
+      await waitForOfflineCopyPutOff(page);
+      assert.deepEqual(siteFilesAskedAnew(served), []);
+      const twice = served.requested.filter((name, index, all) => all.indexOf(name) !== index);
+      assert.deepEqual(twice, [], "files fetched twice on the visit after");
+      assert.equal(await callInPage(page, () => document.getElementById("offline-note").hidden),
+                   true, "told again");
+      served.folder = site;
+      served.answers = {};
+      await endTheWaitForRetry(page);
+      await page.reload();
+      await waitForFirstPrompt(page);
+      assert.deepEqual(await waitForCache(page), filesKept(site));
+      await closeReloadedPage(page, /404|Not Found|manifest/i);
+    });
+  }
+  // Where the engine enforces Trusted Types, the worker's address comes from a policy of
+  // the page's own; a server that allows no policy keeps the page from making the worker.
+  const trustedTypesRows = [
+    {what: "a server that demands Trusted Types",
+     policy: "require-trusted-types-for 'script'", kept: true},
+    {what: "a server whose Trusted Types allow no policy",
+     policy: "require-trusted-types-for 'script'; trusted-types 'none'", kept: false},
+  ];
+  for (const row of trustedTypesRows) {
+    await t.test(row.what, async () => {
+      const served = await serveSite(site);
+      opened.push(served);
+      served.headers["Content-Security-Policy"] = row.policy;
+      const page = await openPage({}, served);
+      const enforced = await callInPage(page, () => typeof trustedTypes !== "undefined");
+      if (row.kept || !enforced) {
+        assert.deepEqual(await waitForCache(page), filesKept(site));
+      } else {
+        const note = await waitInPage(page, "the note on the offline copy", () =>
+            !document.getElementById("offline-note").hidden &&
+            document.getElementById("offline-note").textContent);
+        assert.match(note, /will not work offline: the server's Trusted Types policy lets the page make no worker\.$/);
+      }
+      await closeReloadedPage(page, /TrustedTypePolicy|Trusted Types/);
+    });
+  }
+  // Only Chromium's driver can make the storage small (the DevTools protocol's quota).
+  await t.test("a full storage", async (t) => {
+    if (engine !== "chromium") {
+      t.skip(`${engine}'s driver cannot set the storage's quota`);
+      return;
+    }
+    const served = await serveSite(site);
+    opened.push(served);
+    const page = await browser.newPage();
+    opened.push(page);
+    page.served = served;
+    const session = await page.native.context().newCDPSession(page.native);
+    await session.send("Storage.overrideQuotaForOrigin",
+                       {origin: new URL(served.base).origin, quotaSize: 4096});
+    await page.goto(served.base);
+    await waitForFirstPrompt(page);
+    const note = await waitInPage(page, "the note on the offline copy", () =>
+        !document.getElementById("offline-note").hidden &&
+        document.getElementById("offline-note").textContent);
+    assert.match(note, /^This copy of the drill will not work offline: this browser has no room left to keep it\.$/);
+    await session.detach();
+    await closeReloadedPage(page, /quota/i);
+  });
+  await t.test("plain http", async (t) => {
+    const address = findOutwardAddress();
+    if (address === null) {
+      t.skip("this machine has no address but its loopback");
+      return;
+    }
+    const served = await serveSite(site, {host: address});
+    opened.push(served);
+    const page = await openPage({}, served);
+    const note = await waitInPage(page, "the note on the offline copy", () =>
+        !document.getElementById("offline-note").hidden &&
+        document.getElementById("offline-note").textContent);
+    assert.match(note, /^This copy of the drill will not work offline: it comes over plain http/);
+    await typeLines(page, ["quit"]);
+    await waitForEnd(page);
+    assert.ok(!served.requested.includes("service-worker.js"));
+    await closePage(page);
+  });
+});
+
+// A first visit over a slow link: the program is asked for once, the first prompt comes
+// before the worker asks for anything (the worker is not even asked for until the page's
+// own files have all come), and the page never says the drill has not started while its
+// bytes still come, though the load takes longer than the markup's own notice waits.
+test(`${engine}: on a slow link the first prompt comes first, and no stall is told`,
+     async () => {
+  const served = await serveSite(site);
+  opened.push(served);
+  served.rate = 6 * 1024;
+  const page = await browser.newPage();
+  opened.push(page);
+  page.served = served;
+  await page.goto(served.base);
+  const said = [];
+  for (const end = Date.now() + 60000;;) {
+    const now = {
+      status: await callInPage(page, visibleStatus).catch(() => false),
+      prompted: await callInPage(page, (prompt) =>
+          document.getElementById("transcript")?.textContent.endsWith(prompt) ?? false,
+          firstPrompt).catch(() => false),
+    };
+    if (!said.includes(now.status))
+      said.push(now.status);
+    if (now.prompted)
+      break;
+    assert.ok(Date.now() < end, `waited 60 s for the first prompt; the page said ${JSON.stringify(said)}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  assert.deepEqual(said.filter((status) => status !== false), [], "a failure was told");
+  const pageFiles = ["index.html", "drill-loading.js", "drill-page.css", "verse-drill.js",
+                     "drill-offline.js", "drill-page.js", "verse-drill.wasm"];
+  await waitForServer("the worker's request", () => served.requested.includes("service-worker.js"));
+  const before = served.events.slice(0, served.events.indexOf("asked service-worker.js"));
+  assert.deepEqual(pageFiles.filter((name) => !before.includes(`sent ${name}`)), [],
+                   "not sent whole before the worker was asked for");
+  assert.equal(served.requested.filter((name) => name === "verse-drill.wasm").length -
+               served.askedAnew.filter((name) => name === "verse-drill.wasm").length, 1);
+  served.rate = null;
+  await closeReloadedPage(page);
+});
+
+// The tab's title says the page's state, for a student with many tabs open; a running
+// drill has the page's own title.
+test(`${engine}: the title says whether the drill is loading, has failed or has ended`,
+     async () => {
+  const served = await serveSite(site);
+  opened.push(served);
+  let release;
+  const held = new Promise((resolve) => release = resolve);
+  served.hold = (name) => name === "verse-drill.wasm" ? held : null;
+  const page = await browser.newPage();
+  opened.push(page);
+  page.served = served;
+  await page.goto(served.base);
+  await waitInPage(page, "the title while loading", () => document.title === "verse-drill (loading)");
+  release();
+  await waitForFirstPrompt(page);
+  assert.equal(await callInPage(page, () => document.title), "verse-drill");
+  await typeLines(page, ["quit"]);
+  await waitForEnd(page);
+  assert.equal(await callInPage(page, () => document.title), "verse-drill (ended)");
+  await closePage(page);
+  const failing = await serveSite(site);
+  opened.push(failing);
+  failing.answers["verse-drill.wasm"] = {status: 503, body: "Service Unavailable"};
+  const failed = await browser.newPage();
+  opened.push(failed);
+  await failed.goto(failing.base);
+  await waitInPage(failed, "the title of a failed load", () => document.title === "verse-drill (failed)");
+  await failed.close();
+});
+
+// An input method's composition grows the input with the composed text, and its commit
+// keeps it so. Only Chromium's driver composes (the DevTools protocol's IME calls);
+// Firefox's and WebKit's drivers have no input method, so there this is skipped.
+test(`${engine}: the input grows with the line an input method composes`, async (t) => {
+  if (engine !== "chromium") {
+    t.skip(`${engine}'s driver has no input method to compose with`);
+    return;
+  }
+  const long = answers.reduce((a, b) => (b.length > a.length ? b : a));
+  const page = await openPage({width: 360, height: 640});
+  const session = await page.native.context().newCDPSession(page.native);
+  const measure = () => callInPage(page, () => {
+    const line = document.getElementById("line");
+    return {height: line.getBoundingClientRect().height, value: line.value,
+            hidden: line.scrollHeight - line.clientHeight};
+  });
+  const empty = await measure();
+  await page.native.focus("#line");
+  await session.send("Input.imeSetComposition",
+                     {text: long, selectionStart: long.length, selectionEnd: long.length});
+  const composing = await measure();
+  assert.ok(composing.height > empty.height && composing.hidden <= 1,
+            `the input did not grow while composing: ${JSON.stringify(composing)}`);
+  await session.send("Input.insertText", {text: long});
+  const committed = await measure();
+  assert.equal(committed.value, long);
+  assert.ok(committed.hidden <= 1 && committed.height >= composing.height, JSON.stringify(committed));
+  await session.detach();
+  await page.press("#line", "Enter");
+  await waitForTranscript(page, expectedTranscript([long], false));
+  await closePage(page);
+});
+
+// A link that has gone quiet, nothing arriving for a while, is told; once the bytes come
+// again the drill starts and the notice goes.
+test(`${engine}: a load that has gone quiet is told, and the drill starts when it goes on`,
+     async () => {
+  const served = await serveSite(site);
+  opened.push(served);
+  let release;
+  const held = new Promise((resolve) => release = resolve);
+  served.hold = (name) => name === "verse-drill.wasm" ? held : null;
+  const page = await browser.newPage();
+  opened.push(page);
+  page.served = served;
+  await page.goto(served.base);
+  // The notice comes a while after the last byte: longer than a wait for a page's change.
+  let status = false;
+  for (const end = Date.now() + 60000; !status;) {
+    status = await callInPage(page, visibleStatus, "has not started");
+    assert.ok(Date.now() < end, "waited 60 s for the notice of a quiet link");
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  assert.match(status, /^The drill has not started: nothing has come from the server for a while\./);
+  release();
+  await waitForFirstPrompt(page);
+  assert.equal(await callInPage(page, () => document.getElementById("status").innerText), "");
   await closePage(page);
 });

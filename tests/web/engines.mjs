@@ -36,9 +36,31 @@ function findOnPath(variable, names) {
 
 // Each engine's page: an expression evaluated in the page (by the driver, which the
 // page's policy does not bind), keys typed into a field, a click, and the network cut.
+// A page in a frame takes the focus from a tap: its input is tapped once it is on, and
+// not at all when its load failed.
+async function tapInputOnceOn(evaluate, tap) {
+  const state = `(() => {
+    const line = document.getElementById("line");
+    if (!line.disabled)
+      return "on";
+    return /could not|has not/.test(document.getElementById("status").textContent) ? "failed"
+                                                                                    : "loading";
+  })()`;
+  for (const end = Date.now() + deadline; Date.now() < end;) {
+    const now = await evaluate(state).catch(() => "loading");
+    if (now === "on")
+      await tap();
+    if (now !== "loading")
+      return;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
 // What Playwright's and Puppeteer's pages do alike: script errors, console errors and
-// dialogs gathered as problems, and the steps both drivers take the same way.
-function pageSteps(page) {
+// dialogs gathered as problems, and the steps both drivers take the same way. A page
+// opened with sandbox (the flags of a frame's sandbox attribute) is shown in a frame of a
+// page of another origin, as a learning platform embeds it, and every step acts in it.
+function pageSteps(page, {width, height, sandbox}) {
   const problems = [];
   page.on("pageerror", (error) => problems.push(String(error)));
   page.on("console", (message) => {
@@ -49,16 +71,26 @@ function pageSteps(page) {
     problems.push("a dialog opened: " + dialog.message());
     dialog.dismiss();
   });
+  let frame = null, address = null;
+  const inPage = () => frame ?? page;
+  const goto = async (url) => {
+    if (sandbox === undefined)
+      return page.goto(url);
+    address = url;
+    await page.goto(`${await frameHolder()}?${new URLSearchParams({url, width, height, sandbox})}`);
+    frame = page.frames().find((each) => each !== page.mainFrame());
+    await tapInputOnceOn((expression) => frame.evaluate(expression), () => frame.click("#line"));
+  };
   return {
     problems,
-    goto: (url) => page.goto(url),
-    reload: () => page.reload(),
-    evaluate: (expression) => page.evaluate(expression),
+    goto,
+    reload: () => sandbox === undefined ? page.reload() : goto(address),
+    evaluate: (expression) => inPage().evaluate(expression),
     type: async (selector, text) => {
-      await page.focus(selector);
+      await inPage().focus(selector);
       await page.keyboard.type(text);
     },
-    click: (selector) => page.click(selector),
+    click: (selector) => inPage().click(selector),
     clickAt: (x, y) => page.mouse.click(x, y),  // a tap at a place of the screen
     native: page,  // the driver's own page, for what one engine alone can do
   };
@@ -72,14 +104,16 @@ async function launchChromium() {
            "--disable-component-update", "--disable-sync"],
   });
   return {
-    async newPage({width = 1280, height = 800, dark = false} = {}) {
+    async newPage({width = 1280, height = 800, dark = false, sandbox} = {}) {
       const context = await browser.newContext(
           {viewport: {width, height}, colorScheme: dark ? "dark" : "light"});
       const page = await context.newPage();
+      const steps = pageSteps(page, {width, height, sandbox});
+      const inPage = () => sandbox === undefined ? page : page.frames().at(-1);
       return {
-        ...pageSteps(page),
-        press: (selector, key) => page.press(selector, key),
-        pressWithControl: (selector, key) => page.press(selector, `Control+${key}`),
+        ...steps,
+        press: (selector, key) => inPage().press(selector, key),
+        pressWithControl: (selector, key) => inPage().press(selector, `Control+${key}`),
         setOffline: (offline) => context.setOffline(offline),
         close: () => context.close(),
       };
@@ -98,18 +132,19 @@ async function launchFirefox({dark = false} = {}) {
     extraPrefsFirefox: {"layout.css.prefers-color-scheme.content-override": dark ? 0 : 1},
   });
   return {
-    async newPage({width = 1280, height = 800} = {}) {
+    async newPage({width = 1280, height = 800, sandbox} = {}) {
       const context = await browser.createBrowserContext();
       const page = await context.newPage();
       await page.setViewport({width, height});
+      const inPage = () => sandbox === undefined ? page : page.frames().at(-1);
       return {
-        ...pageSteps(page),
+        ...pageSteps(page, {width, height, sandbox}),
         press: async (selector, key) => {
-          await page.focus(selector);
+          await inPage().focus(selector);
           await page.keyboard.press(key);
         },
         pressWithControl: async (selector, key) => {
-          await page.focus(selector);
+          await inPage().focus(selector);
           await page.keyboard.down("Control");
           await page.keyboard.press(key);
           await page.keyboard.up("Control");
@@ -156,16 +191,18 @@ function frameHolder() {
   holder ??= new Promise((resolve) => {
     const server = createHttpServer((request, response) => {
       const asked = new URL(request.url, "http://x").searchParams;
-      const attribute = (name) => (asked.get(name) ?? "").replace(/[^\w:/.?=&-]/g, "");
+      const attribute = (name) => (asked.get(name) ?? "").replace(/[^\w:/.?=& -]/g, "");
       if (!asked.has("url")) {
         response.writeHead(404).end();
         return;
       }
+      const sandbox = asked.has("sandbox") ? ` sandbox="${attribute("sandbox")}"` : "";
       response.writeHead(200, {"Content-Type": "text/html"});
-      response.end(`<!doctype html><title>screen</title><body style="margin:0">` +
+      response.end(`<!doctype html><title>screen</title><link rel="icon" href="data:,">` +
+                   `<body style="margin:0">` +
                    `<iframe src="${attribute("url")}" width="${attribute("width")}"` +
                    ` height="${attribute("height")}" style="border:0;display:block"` +
-                   ` title="page"></iframe>`);
+                   ` title="page"${sandbox}></iframe>`);
     });
     server.unref();
     server.listen(0, "127.0.0.1", () => resolve(`http://127.0.0.1:${server.address().port}/`));
@@ -210,7 +247,7 @@ async function launchWebKit() {
     return result?.value;
   };
   return {
-    async newPage({width = 1280, height = 800} = {}) {
+    async newPage({width = 1280, height = 800, sandbox} = {}) {
       // The window's own bars take some of its size: the page gets what is asked for.
       await driver.switchTo().defaultContent();
       await driver.manage().window().setRect({width, height});
@@ -225,11 +262,12 @@ async function launchWebKit() {
       }
       // MiniBrowser's window is never narrower than its toolbar (about 450 px): a narrower
       // screen is a frame of that size in it, which the page lays out as a screen.
-      const framed = inner[0] !== width || inner[1] !== height;
+      const framed = inner[0] !== width || inner[1] !== height || sandbox !== undefined;
       const goto = async (url) => {
         if (!framed)
           return driver.get(url);
-        await driver.get(`${await frameHolder()}?${new URLSearchParams({url, width, height})}`);
+        const asked = {url, width, height, ...(sandbox === undefined ? {} : {sandbox})};
+        await driver.get(`${await frameHolder()}?${new URLSearchParams(asked)}`);
         await driver.wait(async () => {
           await driver.switchTo().defaultContent();
           await driver.switchTo().frame(0);
@@ -237,7 +275,10 @@ async function launchWebKit() {
               "return location.href === arguments[0] && document.readyState === 'complete'", url);
         }, deadline);
         // A page in a frame that is not focused cannot take the focus; a tap gives it.
-        await driver.findElement(By.css("#line")).click();
+        if (sandbox === undefined)
+          await driver.findElement(By.css("#line")).click();
+        else
+          await tapInputOnceOn(evaluate, () => driver.findElement(By.css("#line")).click());
       };
       let address = null;
       return {

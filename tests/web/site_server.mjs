@@ -20,10 +20,32 @@ export function filesOf(folder) {
 // {status, body}), send headers of its own (served.headers), and hold an answer back
 // until told (served.hold: a function of the name and whether it is asked anew, past
 // any cache, that gives nothing or a promise of nothing or of another answer). What is
-// asked anew, as a worker fills its cache, is noted in served.askedAnew.
-export async function serveSite(folder, {omit = []} = {}) {
+// asked anew, as a worker fills its cache, is noted in served.askedAnew. A file can be sent
+// as another type (served.types: name to type). A slow link is played by served.rate, in
+// bytes a second shared by every answer. What is asked and when each answer has been sent
+// whole is noted, in order, in served.events ("asked NAME", "sent NAME"). The server listens on 127.0.0.1, or on the address host names.
+export async function serveSite(folder, {omit = [], host = "127.0.0.1"} = {}) {
   const served = {folder, offline: false, requested: [], askedWhileOffline: [], copies: {},
-                  answers: {}, headers: {}, hold: null, askedAnew: []};
+                  answers: {}, headers: {}, hold: null, askedAnew: [], types: {}, rate: null,
+                  events: []};
+  let link = Promise.resolve();  // the slow link, free once the pieces before are through
+  const send = async (response, name, body) => {
+    if (served.rate === null) {
+      response.end(body);
+      served.events.push(`sent ${name}`);
+      return;
+    }
+    const piece = Math.max(1, Math.round(served.rate / 20));
+    for (let at = 0; at < body.length; at += piece) {
+      link = link.then(() => new Promise((resolve) => setTimeout(resolve, 50)));
+      await link;
+      if (response.destroyed)
+        return;
+      response.write(body.subarray(at, at + piece));
+    }
+    response.end();
+    served.events.push(`sent ${name}`);
+  };
   const server = createServer(async (request, response) => {
     const pathname = decodeURIComponent(new URL(request.url, "http://x").pathname);
     const prefix = Object.keys(served.copies).find((copy) => pathname.startsWith(copy));
@@ -34,6 +56,7 @@ export async function serveSite(folder, {omit = []} = {}) {
       return;
     }
     served.requested.push(name);
+    served.events.push(`asked ${name}`);
     const anew = request.headers.pragma === "no-cache";  // a fetch with cache "reload"
     if (anew)
       served.askedAnew.push(name);
@@ -46,19 +69,19 @@ export async function serveSite(folder, {omit = []} = {}) {
     const answer = heldAnswer ?? served.answers[name];
     if (answer) {
       response.writeHead(answer.status, {...served.headers, "Content-Type": "text/html"});
-      response.end(answer.body);
+      await send(response, name, Buffer.from(answer.body));
       return;
     }
     if (omit.includes(name) || !filesOf(from).includes(name)) {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, {...served.headers,
-                             "Content-Type": types[path.extname(name)] ?? "text/plain"});
-    response.end(readFileSync(path.join(from, name)));
+    const type = served.types[name] ?? types[path.extname(name)] ?? "text/plain";
+    response.writeHead(200, {...served.headers, "Content-Type": type});
+    await send(response, name, readFileSync(path.join(from, name)));
   });
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  served.base = `http://127.0.0.1:${server.address().port}/`;
+  await new Promise((resolve) => server.listen(0, host, resolve));
+  served.base = `http://${host}:${server.address().port}/`;
   served.close = () => {
     server.closeAllConnections();
     return new Promise((resolve) => server.close(resolve));
