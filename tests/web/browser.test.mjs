@@ -1608,7 +1608,7 @@ test(`${engine}: the prompt stays in view while an answer that wraps is typed`, 
       await typeLines(page, before);
       await waitForTranscript(page, expectedTranscript(before, false));
       const first = await callInPage(page, measurePromptInView);
-      assert.match(first.text, /^Type /);
+      assert.ok(first.text.startsWith(dialogueText("prompt").split("{")[0]), first.text);
       let view = first;
       for (const [index, character] of [...long].entries()) {
         await page.type("#line", character);
