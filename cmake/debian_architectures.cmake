@@ -11,6 +11,8 @@ set(debian_release_architectures
   ppc64el=powerpc64le-linux-gnu=ppc64le
   riscv64=riscv64-linux-gnu=riscv64
   s390x=s390x-linux-gnu=s390x)
+# Those whose words hold their most significant byte first.
+set(debian_big_endian_architectures s390x)
 
 # The triplet and qemu's processor name of a Debian architecture; a fatal error for one
 # not in the table.
