@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstring>
 #include <random>
@@ -223,10 +224,15 @@ std::string RandomSession(unsigned seed)
             session += last == 24 && below(4) != 0 ? "y" : "";
             break;
         }
-        case 1:
-            answer[below(answer.size() - 1)] ^= 0x20;  // a letter's case, or another byte bent
+        case 1: {
+            // A letter's case, or another character for one that is none (not one bit
+            // flipped, which turns ':' into Ctrl-Z, the Windows program's end of input).
+            char &bent = answer[below(answer.size() - 1)];
+            bent = isalpha(static_cast<unsigned char>(bent)) != 0 ? static_cast<char>(bent ^ 0x20)
+                                                                  : '#';
             session += answer;
             break;
+        }
         case 2:
             session += answer.substr(0, below(answer.size()));
             break;
