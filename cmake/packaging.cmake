@@ -106,16 +106,20 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# A cross-built package (the arm64 preset's) is of the machine it is built for; its
-# libraries are found among the cross compiler's.
+# A cross-built package is of the machine it is built for: the Debian architecture that a
+# cross preset names, or else the one whose libraries the compiler links (as the static
+# preset's does). Its libraries are found among the cross compiler's.
 if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
-  set(debian_architectures aarch64=arm64 x86_64=amd64)
-  list(FILTER debian_architectures INCLUDE REGEX "^${CMAKE_SYSTEM_PROCESSOR}=")
-  if(NOT debian_architectures)
-    message(FATAL_ERROR "no Debian architecture is known here for ${CMAKE_SYSTEM_PROCESSOR}")
+  include(${CMAKE_CURRENT_LIST_DIR}/debian_architectures.cmake)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${VERSE_DRILL_DEBIAN_ARCHITECTURE}")
+  if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+    find_debian_architecture("${CMAKE_LIBRARY_ARCHITECTURE}" CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
   endif()
-  string(REGEX REPLACE "^.*=" "" CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${debian_architectures}")
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS /usr/${CMAKE_LIBRARY_ARCHITECTURE}/lib)
+  if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+    message(FATAL_ERROR "no Debian architecture is known here for ${CMAKE_LIBRARY_ARCHITECTURE}")
+  endif()
+  describe_debian_architecture(${CPACK_DEBIAN_PACKAGE_ARCHITECTURE} triplet emulated)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS /usr/${triplet}/lib)
 endif()
 # Folders 0755 and files 0644 or 0755 whatever the builder's umask: see rebuild_deb.cmake.
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/rebuild_deb.cmake)

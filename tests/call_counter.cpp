@@ -8,6 +8,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "tests/child_process.h"
 #include "tests/test_support.h"
 
 static const char CounterName[] = "verse-drill-write-counter.so";
@@ -18,6 +19,10 @@ bool StartCountingCalls(CallCounting *counting)
     (void)counting;
     return false;
 #else
+    // Preloaded into a launcher, it would count the launcher's calls; qemu makes the
+    // program's own calls without the C library.
+    if (ProgramRunsUnderLauncher())
+        return false;
     counting->folder = MakeTemporaryFolder("verse-drill-calls");
     if (counting->folder.empty())
         return false;

@@ -44,10 +44,10 @@ others=$(cd "$work/root" && find . -type f | sed 's|^\./||' | grep -vxF \
   -e usr/share/doc/verse-drill/README.md -e usr/share/doc/verse-drill/copyright \
   -e usr/share/doc/verse-drill/changelog.gz) || true
 [ -z "$others" ] || { echo "the package holds more files than doc/packaging.md names:"; echo "$others"; exit 1; }
-# readelf reads the program of any machine. On arm64 the dynamic loader, also libc6's,
-# holds the stack protector's guard.
+# readelf reads the program of any machine. On arm64, armhf and riscv64 the dynamic loader,
+# also libc6's, holds the stack protector's guard: ld-linux-aarch64.so.1 and the like.
 needed=$(readelf -dW "$work/root/usr/bin/verse-drill" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' |
-  grep -v '^ld-linux-aarch64\.so\.1$')
+  grep -v '^ld-linux[-a-z0-9_]*\.so\.[0-9]*$')
 [ "$needed" = libc.so.6 ] || { echo "the program needs more than libc.so.6:"; echo "$needed"; exit 1; }
 VERSE_DRILL_PROGRAM="$work/root/usr/bin/verse-drill" VERSE_DRILL_LAUNCHER="$*" \
   "$transcripts" --gtest_filter=Transcript.EveryCommandInOneSession

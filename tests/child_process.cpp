@@ -58,9 +58,21 @@ bool ProgramIsForWindows()
     return program.size() > 4 && program.compare(program.size() - 4, 4, ".exe") == 0;
 }
 
+bool ProgramRunsUnderLauncher()
+{
+    return CommandWords().size() > 1;
+}
+
+bool ProgramRunsUnderQemu()
+{
+    std::string launcher = CommandWords().front();
+    size_t name = launcher.rfind('/') + 1;  // 0 for a name without a folder
+    return ProgramRunsUnderLauncher() && launcher.compare(name, 5, "qemu-") == 0;
+}
+
 int RunDeadlineSeconds()
 {
-    return CommandWords().size() > 1 ? 120 : 20;  // under wine or valgrind
+    return ProgramRunsUnderLauncher() ? 120 : 20;
 }
 
 double SecondsNow()

@@ -14,6 +14,11 @@
 // compared as newlines.
 bool ProgramIsForWindows();
 
+// Whether the program runs under a launcher: qemu, valgrind or wine; and whether under
+// qemu-user, the emulator of another machine.
+bool ProgramRunsUnderLauncher();
+bool ProgramRunsUnderQemu();
+
 // The seconds one run may take before it counts as hanging: more under a launcher.
 int RunDeadlineSeconds();
 

@@ -2,8 +2,11 @@
 // every failure on standard error with status 1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 #include <fstream>
@@ -171,6 +174,111 @@ TEST(Faults, TheProgramCutAtASpreadOfBytesWritesWhatTheDrillWritesInProcess)
         ASSERT_EQ(run.exitStatus, 0) << "after " << length << " bytes\n" << DescribeChild(run);
         ASSERT_EQ(run.errorText, "") << "after " << length << " bytes\n" << DescribeChild(run);
         ASSERT_EQ(run.shown, RunDrillInProcess(cut).output) << "after " << length << " bytes";
+    }
+}
+
+// A session drawn from a seeded generator: GOTO a verse and a run of right answers from
+// there, some with blanks or other bytes at their ends, which may reach the question and
+// pass it; answers bent or cut short; the commands and their lookalikes in any case; GOTO
+// anywhere and nowhere; long lines, zero bytes, carriage returns and bytes of 128 and above;
+// the replies. Ended by QUIT or by the input's end.
+std::string RandomSession(unsigned seed)
+{
+    std::mt19937 random(seed);
+    auto below = [&random](size_t count) { return static_cast<size_t>(random() % count); };
+    const std::string pieces[] = {"help\n",
+                                  "?\n",
+                                  " Again \n",
+                                  "HeLp\n",
+                                  "helpme\n",
+                                  "quitter\n",
+                                  "? ?\n",
+                                  "y",
+                                  "n",
+                                  "Yes\n",
+                                  "x",
+                                  "\r",
+                                  std::string("\0\n", 2),
+                                  "\xc3\x89\xff\x80\n",
+                                  "\t\x1b[A\x7f\n",
+                                  "goto\n"};
+    // Blanks, and bytes that a signed char holds as below zero, at an answer's ends.
+    const char *const edges[] = {" ", "\t", "\v", "\xa0", "\x85", "\xff"};
+    std::string session;
+    for (size_t count = 10 + below(30); count-- > 0;) {
+        int row = static_cast<int>(below(25));
+        std::string answer = Answer(row);
+        int first = row;  // the verse's first row, where GOTO goes
+        while (first > 0 && strcmp(ExpectedRows[first - 1].label, ExpectedRows[row].label) == 0)
+            --first;
+        switch (below(6)) {
+        case 0: {
+            int last = std::min(24, first + static_cast<int>(below(30)));
+            session += "goto " + std::string(ExpectedRows[row].label) + "\n";
+            for (int answered = first; answered <= last; ++answered) {
+                std::string typed = Answer(answered);
+                std::string edge = edges[below(sizeof edges / sizeof edges[0])];
+                typed.insert(below(2) != 0 ? 0 : typed.size() - 1, below(4) == 0 ? edge : "");
+                session += typed;
+            }
+            session += last == 24 && below(4) != 0 ? "y" : "";
+            break;
+        }
+        case 1: {
+            // A letter's case, or another character for one that is none (not one bit
+            // flipped, which turns ':' into Ctrl-Z, the Windows program's end of input).
+            char &bent = answer[below(answer.size() - 1)];
+            bent = isalpha(static_cast<unsigned char>(bent)) != 0 ? static_cast<char>(bent ^ 0x20)
+                                                                  : '#';
+            session += answer;
+            break;
+        }
+        case 2:
+            session += answer.substr(0, below(answer.size()));
+            break;
+        case 3:
+            session += (below(2) != 0 ? "GOTO " : "goto ") + std::string(ExpectedRows[row].label) +
+                       (below(4) != 0 ? "\n" : "9\n");
+            break;
+        case 4:
+            session += std::string(below(3000), static_cast<char>('a' + below(26))) + "\n";
+            break;
+        default:
+            session += pieces[below(sizeof pieces / sizeof pieces[0])];
+        }
+    }
+    return below(2) != 0 ? session + "quit\n" : session;
+}
+
+// What two outputs hold where they first differ, or nothing where they are the same.
+std::string ShowFirstDifference(const std::string &shown, const std::string &expected)
+{
+    size_t at =
+        std::mismatch(shown.begin(), shown.begin() + std::min(shown.size(), expected.size()),
+                      expected.begin())
+            .first -
+        shown.begin();
+    if (at == shown.size() && at == expected.size())
+        return "";
+    size_t from = at > 80 ? at - 80 : 0;
+    return "at byte " + std::to_string(at) + ", shown:\n" + ShowInvisible(shown.substr(from, 240)) +
+           "\nexpected:\n" + ShowInvisible(expected.substr(from, 240));
+}
+
+// The same sessions on every machine: its program writes, over pipes, what the drill
+// writes in this process, however its words and its char are made.
+TEST(Faults, RandomSessionsWriteWhatTheDrillWritesInProcess)
+{
+    for (unsigned seed = 1; seed <= 16; ++seed) {
+        std::string session = RandomSession(seed);
+        ChildProcess run = RunProgram(session);
+        ASSERT_EQ(run.startFailure, "");
+        ASSERT_FALSE(run.timedOut) << "seed " << seed << "\n" << DescribeChild(run);
+        ASSERT_EQ(run.exitStatus, 0) << "seed " << seed << "\n" << DescribeChild(run);
+        ASSERT_EQ(run.errorText, "") << "seed " << seed << "\n" << DescribeChild(run);
+        EXPECT_EQ(ShowFirstDifference(run.shown, RunDrillInProcess(session).output), "")
+            << "seed " << seed << ", the session:\n"
+            << ShowInvisible(session);
     }
 }
 

@@ -185,6 +185,20 @@ void StartWithHalfLine(ChildProcess *drill, const ChildOptions &options)
     ASSERT_TRUE(WaitForShown(drill, "All scr", before));
 }
 
+// Whether a signal sent to the program reaches it as that signal. qemu-user takes a SIGILL or
+// SIGFPE from anywhere for a fault of the code it runs, and ends at once with SIGSEGV; it
+// keeps the host's real-time signals at SIGRTMIN for itself, giving the program others.
+bool ReachesTheProgram(int signalNumber)
+{
+    if (!ProgramRunsUnderQemu())
+        return true;
+#ifdef SIGRTMIN
+    if (signalNumber == SIGRTMIN)
+        return false;
+#endif
+    return signalNumber != SIGILL && signalNumber != SIGFPE;
+}
+
 // Every signal whose default action ends the program, sent from elsewhere: the terminal's
 // modes are its own again, and the program ends as the signal would have ended it.
 TEST(Terminal, EverySignalThatEndsTheRunGivesTheTerminalBackFirst)
@@ -199,6 +213,8 @@ TEST(Terminal, EverySignalThatEndsTheRunGivesTheTerminalBackFirst)
     signals.insert(signals.end(), {SIGSEGV, SIGBUS, SIGFPE});
 #endif
     for (int signalNumber : signals) {
+        if (!ReachesTheProgram(signalNumber))
+            continue;
         ChildOptions options;
         options.atTerminal = true;
         ChildProcess drill;
