@@ -46,6 +46,16 @@ DrillCommand RecogniseDrillCommand(char *folded, char **gotoArgument)
     return NoDrillCommand;
 }
 
+// Out of line, so that the message is copied from the one string the program holds rather
+// than built from the compiler's immediates, whose pieces ("Coul") read as misspelt words
+// to the tools that look for strings in a package's programs.
+[[gnu::noinline]] static void WriteVerseNotFound(const char *label, OutputStream *output)
+{
+    const char *pieces[] = {VerseNotFoundText, " ", label, ".\n\n"};
+    for (const char *piece : pieces)
+        WriteText(output, piece);
+}
+
 // Moves the cursor to the first row labelled label, or tells the user it is not there.
 static void MoveToFirstRowOfVerse(const char *label, DrillCursor *cursor, OutputStream *output)
 {
@@ -55,10 +65,7 @@ static void MoveToFirstRowOfVerse(const char *label, DrillCursor *cursor, Output
         *cursor = static_cast<DrillCursor>(found - SegmentLabels);
         return;
     }
-    WriteText(output, VerseNotFoundText);
-    WriteText(output, " ");
-    WriteText(output, label);
-    WriteText(output, ".\n\n");
+    WriteVerseNotFound(label, output);
 }
 
 // Every command but GOTO is a word of at most five characters, and GOTO is followed by
