@@ -8,6 +8,7 @@
 # Usage: bench/time-changed-message.sh [cores]   (0,1 by default)
 set -eu
 cd "$(dirname "$0")/.."
+. bench/optional-tools.sh
 cores=${1:-0,1}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -17,14 +18,7 @@ sed -i 's/Try again!/Try once more!/' drill/drill_loop.cpp
 grep -q 'Try once more!' drill/drill_loop.cpp || { echo "the message was not found" >&2; exit 1; }
 cmake --preset dev > "$work/log" 2>&1 && cmake --build --preset dev >> "$work/log" 2>&1 ||
   { cat "$work/log" >&2; exit 1; }
-present=""
-for tool in tmux valgrind zsh groff mandoc dpkg-deb lintian; do
-  command -v "$tool" > /dev/null 2>&1 && present="$present $tool"
-done
-for python in python3 /usr/bin/python3; do
-  "$python" -c "import pyte" 2> /dev/null && { present="$present pyte"; break; }
-done
-echo "optional tools present:${present:- none}"
+print_optional_tools
 echo "load average before: $(cut -d ' ' -f 1-3 /proc/loadavg)"
 start=$(date +%s%N)
 taskset -c "$cores" cmake --workflow --preset test > "$work/log" 2>&1 && {

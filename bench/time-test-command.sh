@@ -9,6 +9,7 @@
 # Usage: bench/time-test-command.sh [runs]   (3 by default)
 set -eu
 cd "$(dirname "$0")/.."
+. bench/optional-tools.sh
 runs=${1:-3}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -60,16 +61,7 @@ compile_times() {
 
 echo "machine: $(nproc) cores, $(sed -n 's/^model name[[:blank:]]*: //p' /proc/cpuinfo | head -n 1)"
 echo "system: $(. /etc/os-release && echo "$PRETTY_NAME"), $(c++ --version | head -n 1), $(cmake --version | head -n 1)"
-# The tools whose tests run only where they are installed: they make much of the test time.
-present=""
-for tool in tmux valgrind zsh groff mandoc dpkg-deb lintian wine qemu-aarch64 node; do
-  command -v "$tool" > /dev/null 2>&1 && present="$present $tool"
-done
-# pyte as the tests find it: in the first python3 on the PATH, or else in Debian's.
-for python in python3 /usr/bin/python3; do
-  "$python" -c "import pyte" 2> /dev/null && { present="$present pyte"; break; }
-done
-echo "optional tools present:${present:- none}"
+print_optional_tools wine qemu-aarch64 node
 echo "load average before: $(cut -d ' ' -f 1-3 /proc/loadavg)"
 for run in $(seq "$runs"); do
   time_test_command >> "$work/all-cores"

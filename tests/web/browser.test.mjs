@@ -1179,8 +1179,8 @@ test(`${engine}: a page that cannot load says which file or what forbids it`, as
   }
 });
 
-// While the program comes the page says it is loading, and nothing can be typed.
-test(`${engine}: the page says it is loading until the program is there`, async () => {
+// Opens the site in a new page with its program held back until release() is called.
+async function openPageWithProgramHeld() {
   const served = await serveSite(site);
   opened.push(served);
   let release;
@@ -1188,7 +1188,14 @@ test(`${engine}: the page says it is loading until the program is there`, async 
   served.hold = (name) => name === "verse-drill.wasm" ? held : null;
   const page = await browser.newPage();
   opened.push(page);
+  page.served = served;
   await page.goto(served.base);
+  return {served, page, release};
+}
+
+// While the program comes the page says it is loading, and nothing can be typed.
+test(`${engine}: the page says it is loading until the program is there`, async () => {
+  const {served, page, release} = await openPageWithProgramHeld();
   const loading = await waitInPage(page, "the page's scripts", () =>
       typeof explainLoadFailure === "function" && typeof start === "function" &&
       {status: document.getElementById("status").textContent,
@@ -1946,15 +1953,7 @@ test(`${engine}: on a slow link the first prompt comes first, and no stall is to
 // drill has the page's own title.
 test(`${engine}: the title says whether the drill is loading, has failed or has ended`,
      async () => {
-  const served = await serveSite(site);
-  opened.push(served);
-  let release;
-  const held = new Promise((resolve) => release = resolve);
-  served.hold = (name) => name === "verse-drill.wasm" ? held : null;
-  const page = await browser.newPage();
-  opened.push(page);
-  page.served = served;
-  await page.goto(served.base);
+  const {page, release} = await openPageWithProgramHeld();
   await waitInPage(page, "the title while loading", () => document.title === "verse-drill (loading)");
   release();
   await waitForFirstPrompt(page);
@@ -2010,15 +2009,7 @@ test(`${engine}: the input grows with the line an input method composes`, async 
 // again the drill starts and the notice goes.
 test(`${engine}: a load that has gone quiet is told, and the drill starts when it goes on`,
      async () => {
-  const served = await serveSite(site);
-  opened.push(served);
-  let release;
-  const held = new Promise((resolve) => release = resolve);
-  served.hold = (name) => name === "verse-drill.wasm" ? held : null;
-  const page = await browser.newPage();
-  opened.push(page);
-  page.served = served;
-  await page.goto(served.base);
+  const {page, release} = await openPageWithProgramHeld();
   // The notice comes a while after the last byte: longer than a wait for a page's change.
   let status = false;
   for (const end = Date.now() + 60000; !status;) {
