@@ -306,6 +306,7 @@ struct Shown {
     std::string screen;  // the screen model's rows
     size_t row, column;  // its cursor
     bool inEscape;
+    ResizeKind learned;  // what the resizes showed the terminal to do
 };
 
 // The earlier output is on the screen first, as the program wrote it.
@@ -313,7 +314,6 @@ Shown EditOnScreen(const std::vector<ScreenStep> &steps, size_t columns, size_t 
                    const std::string &earlierOutput = "Type it.\n",
                    ResizeKind kind = TerminalCutsRows)
 {
-    SetTerminalResizeKind(kind);
     std::string heldReports;
     std::string line(100, '\0');
     ScreenModel model;
@@ -322,8 +322,10 @@ Shown EditOnScreen(const std::vector<ScreenStep> &steps, size_t columns, size_t 
         FeedScreenModel(&model, byte == '\n' ? "\r\n" : std::string(1, byte));
     LineEditor editor;
     Screen.clear();
+    CursorReportExchange *reports = StartedReports();
+    reports->terminalKind = kind;
     StartLineEditor(&editor, line.data(), line.size(), earlierOutput.c_str(), columns, rows,
-                    StartedReports(), AddToScreen);
+                    reports, AddToScreen);
     for (const ScreenStep &step : steps) {
         for (char key : step.keys)
             EditLineWithTerminalByte(&editor, static_cast<unsigned char>(key));
@@ -353,7 +355,7 @@ Shown EditOnScreen(const std::vector<ScreenStep> &steps, size_t columns, size_t 
         }
     }
     return {line.substr(0, editor.line.length), ScreenModelText(model), model.row, model.column,
-            IsEditorInEscape(&editor)};
+            IsEditorInEscape(&editor),          reports->terminalKind};
 }
 
 TEST(LineEditor, ALoneEscThenAPauseIsNoEscape)
@@ -593,10 +595,10 @@ TEST(LineEditor, AResizeDrawsThePromptAndTheLineAgainAndNothingAboveThem)
     // was learned, the editor takes the terminal for one that rewraps, as most do.
     Shown learned = EditOnScreen({Keys(Typed), Resize(13, 6)}, 20, 6, Earlier, ResizeKindUnknown);
     EXPECT_EQ(learned.screen, "first\nline one\nline two is l\n? abcdefghijk\nlmnopqrstuvwx\nyz\n");
-    EXPECT_EQ(TerminalResizeKind(), TerminalCutsRows);
+    EXPECT_EQ(learned.learned, TerminalCutsRows);
     Shown taken = EditOnScreen({Keys(Typed), Resize(10, 6)}, 20, 6, Earlier, ResizeKindUnknown);
     EXPECT_EQ(taken.screen, "first\nline one\n? abcdefgh\nijklmnopqr\nstuvwxyz\n");
-    EXPECT_EQ(TerminalResizeKind(), ResizeKindUnknown);
+    EXPECT_EQ(taken.learned, ResizeKindUnknown);
 }
 
 }  // namespace
