@@ -602,6 +602,7 @@ void ShowPromptAndLineOnCursorRow(LineScreen *screen)
     const char *above = LineShownAbovePrompt(screen, &aboveLength);
     screen->unresolvedResize.reset();
     screen->inDoubtAfterContinue = false;
+    screen->lineAboveLeft = false;
     PutText(screen, "\r\x1b[J");
     if (aboveLength > 0) {
         Put(screen, above, aboveLength);
@@ -618,6 +619,7 @@ void ShowPromptAndLineOnClearedScreen(LineScreen *screen)
     LineShownAbovePrompt(screen, &aboveLength);
     screen->unresolvedResize.reset();
     screen->inDoubtAfterContinue = false;
+    screen->lineAboveLeft = false;
     PutText(screen, "\x1b[H\x1b[2J");
     DrawScreenFromTop(screen, aboveLength > 0 ? 1 : 0);
     SendScreenBytes(screen);

@@ -50,6 +50,8 @@ struct LineScreen {
     size_t knownPlace;          // the place after the line's first knownIndex bytes
     std::optional<UnresolvedResize> unresolvedResize;  // resized: waits for the cursor's report
     bool inDoubtAfterContinue;  // continued: whether the screen is as left waits for it too
+    bool lineAboveLeft;         // the line above an empty prompt is as the terminal laid it
+                                // out after a resize, not as drawn
     ResizeKind *terminalKind;   // what resizes showed the terminal to do: the caller's, for the run
     void (*sendScreen)(const char *bytes, size_t count);  // where screen bytes go
     char screen[512];                                     // screen bytes not yet sent

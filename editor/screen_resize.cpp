@@ -34,8 +34,9 @@ void ResizeLineScreen(LineScreen *screen, size_t columns, size_t rows)
     if (!screen->unresolvedResize) {
         bool onEditorsCursor = screen->drawnLength == screen->line->length &&
                                screen->shownPlace == CursorPlace(screen);
+        size_t aboveRows = screen->lineAboveLeft ? 0 : RowsAbovePrompt(screen);
         screen->unresolvedResize = UnresolvedResize{
-            RowsAbovePrompt(screen) + screen->promptRows + ShownRow(screen),
+            aboveRows + screen->promptRows + ShownRow(screen), aboveRows,
             screen->wrapPending ? screen->columns - 1 : screen->shownPlace % screen->columns,
             screen->columns, onEditorsCursor ? screen->line->cursor : screen->drawnLength};
     }
@@ -53,12 +54,11 @@ static ResizeLayout LayOutAfterResize(LineScreen *screen)
     const UnresolvedResize &resize = *screen->unresolvedResize;
     size_t index = resize.cursorIndex;
     size_t place = index == screen->line->cursor ? CursorPlace(screen) : PlaceAfter(screen, index);
-    size_t aboveRows = RowsAbovePrompt(screen);
     return ResizeLayout{screen->columns,
                         screen->rows,
-                        (aboveRows + screen->promptRows) * screen->columns + place,
+                        screen->promptRows * screen->columns + place,
                         index >= screen->drawnLength,
-                        aboveRows,
+                        RowsAbovePrompt(screen),
                         screen->promptRows + LastInputRow(screen) + 1,
                         FitsOnScreen(screen)};
 }
@@ -70,6 +70,7 @@ static void DrawAfterResize(LineScreen *screen, ReportedCursor report)
                                            report, *screen->terminalKind);
     *screen->terminalKind = decision.kind;
     screen->unresolvedResize.reset();
+    screen->lineAboveLeft = decision.lineAboveLeft;
     PutText(screen, "\r");
     if (decision.rowsUp > 0)
         PutMovement(screen, decision.rowsUp, 'A');
