@@ -4,22 +4,29 @@
 #include <cstdint>
 
 // The cursor's row (counted from the prompt's first) and column under each kind: a terminal
-// that rewraps keeps it on its character; at the line's end on a row's last column it keeps
-// it there with the wrap pending, as tmux does. One that cuts keeps its row, and its column
-// within the narrowest width it had.
+// that rewraps keeps it on its character. At the line's end on a row's last column it keeps
+// it there with the wrap pending (tmux then reports the column after the last), or, where
+// the program wrote a blank past the end that the terminal keeps as part of the line (as
+// tmux does), on that blank at the next row's start, as a report in the first column tells.
+// One that cuts keeps its row, and its column within the narrowest width it had.
 struct CursorUnderEachKind {
     size_t rewrappedRow, rewrappedColumn;
+    bool rewrappedPending;
     size_t cutRow, cutColumn;
 };
 
 static CursorUnderEachKind FindCursorUnderEachKind(const UnresolvedResize &drawn,
-                                                   const ResizeLayout &layout)
+                                                   const ResizeLayout &layout,
+                                                   ReportedCursor report)
 {
     size_t place = layout.cursorPlace, columns = layout.columns;
     bool pending = layout.cursorAfterEnd && place > 0 && place % columns == 0;
+    if (pending && columns > 1 && report.came && report.column == 1)
+        pending = false;
     CursorUnderEachKind cursor{};
     cursor.rewrappedRow = pending ? place / columns - 1 : place / columns;
     cursor.rewrappedColumn = pending ? columns - 1 : place % columns;
+    cursor.rewrappedPending = pending;
     cursor.cutRow = drawn.cursorRow - drawn.aboveRows;
     size_t lastColumn = drawn.narrowestColumns - 1;
     cursor.cutColumn = drawn.cursorColumn < lastColumn ? drawn.cursorColumn : lastColumn;
@@ -35,7 +42,8 @@ static ResizeKind KindReported(const CursorUnderEachKind &cursor, ReportedCursor
     *both = false;
     if (!report.came)
         return known;
-    bool rewrapped = report.column == cursor.rewrappedColumn + 1;
+    bool rewrapped = report.column == cursor.rewrappedColumn + 1 ||
+                     (cursor.rewrappedPending && report.column == cursor.rewrappedColumn + 2);
     bool cut = report.column == cursor.cutColumn + 1;
     if (rewrapped != cut)
         *learned = rewrapped ? TerminalRewraps : TerminalCutsRows;
@@ -57,7 +65,7 @@ static ResizeKind KindGuessed(const UnresolvedResize &drawn, const ResizeLayout 
 ResizeDecision DecideResize(const UnresolvedResize &drawn, const ResizeLayout &layout,
                             ReportedCursor report, ResizeKind known)
 {
-    CursorUnderEachKind cursor = FindCursorUnderEachKind(drawn, layout);
+    CursorUnderEachKind cursor = FindCursorUnderEachKind(drawn, layout, report);
     ResizeDecision decision{};
     bool both = false;
     ResizeKind kind = KindReported(cursor, report, known, &decision.kind, &both);

@@ -93,17 +93,20 @@ bool AskWhetherScreenIsAsLeft(LineScreen *screen)
     return true;
 }
 
-// The cursor's column (from 1) as the screen left it.
-static size_t ShownColumn(const LineScreen *screen)
+// Whether the report's column (from 1) is the cursor's as the screen left it: with the wrap
+// pending, the last column, or the one after it, where tmux reports it.
+static bool IsShownColumn(const LineScreen *screen, size_t column)
 {
-    return screen->wrapPending ? screen->columns : screen->shownPlace % screen->columns + 1;
+    if (screen->wrapPending)
+        return column == screen->columns || column == screen->columns + 1;
+    return column == screen->shownPlace % screen->columns + 1;
 }
 
 void TakeCursorReport(LineScreen *screen, size_t row, size_t column)
 {
     if (screen->inDoubtAfterContinue) {
         screen->inDoubtAfterContinue = false;
-        if (column != ShownColumn(screen))
+        if (!IsShownColumn(screen, column))
             ShowPromptAndLineOnCursorRow(screen);
         return;
     }
