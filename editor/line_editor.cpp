@@ -232,7 +232,7 @@ void GiveUpAwaitedKeys(LineEditor *editor)
     SendScreenBytes(&editor->screen);
 }
 
-bool IsEditorInEscape(const LineEditor *editor)
+bool IsEditorAwaitingBytes(const LineEditor *editor)
 {
     return IsInEscapeSequence(&editor->keys) || IsReportUnfinished(editor->reports);
 }

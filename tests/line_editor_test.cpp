@@ -356,7 +356,7 @@ Shown EditOnScreen(const std::vector<ScreenStep> &steps, size_t columns, size_t 
         }
     }
     return {line.substr(0, editor.line.length), ScreenModelText(model), model.row, model.column,
-            IsEditorInEscape(&editor),          reports->terminalKind};
+            IsEditorAwaitingBytes(&editor),     reports->terminalKind};
 }
 
 TEST(LineEditor, ALoneEscThenAPauseIsNoEscape)
