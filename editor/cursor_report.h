@@ -17,6 +17,8 @@
 
 #include <cstddef>
 
+#include "editor/resize_decision.h"
+
 enum CursorReportState { NoReportAwaited, ReportAwaited, ReportOverdue };
 
 enum CursorReportOutcome {
@@ -36,6 +38,7 @@ struct CursorReportExchange {
     size_t keysKept;              // to the end of those kept
     CursorReportOutcome outcome;  // what became of the last question, not yet taken
     unsigned row, column;         // where its report put the cursor, from 1
+    ResizeKind terminalKind;      // what the reports after resizes showed the terminal to do
 };
 
 // How long keys wait for the report before the screen is drawn without it.

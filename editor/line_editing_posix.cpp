@@ -208,7 +208,7 @@ static int WaitLimit(const LineEditor *editor)
     long long due = MillisecondsUntilReportDue(&Reports, MillisecondsNow());
     if (due >= 0)
         return static_cast<int>(due);
-    return IsEditorInEscape(editor) ? EscapeSequenceMilliseconds : -1;
+    return IsEditorAwaitingBytes(editor) ? EscapeSequenceMilliseconds : -1;
 }
 
 // Edits keys until the line or the input ends; a failed read or wait sets *failed.

@@ -232,7 +232,7 @@ void GiveUpAwaitedKeys(LineEditor *editor)
     SendScreenBytes(&editor->screen);
 }
 
-bool IsEditorInEscape(const LineEditor *editor)
+bool IsEditorAwaitingBytes(const LineEditor *editor)
 {
     return IsInEscapeSequence(&editor->keys) || IsReportUnfinished(editor->reports);
 }
@@ -244,7 +244,8 @@ void StartLineEditor(LineEditor *editor, char *line, size_t capacity, const char
     editor->line = EditedLine{line, capacity, 0, 0};
     editor->reports = reports;
     StartKeyDecoder(&editor->keys);
-    StartLineScreen(&editor->screen, &editor->line, earlierOutput, columns, rows, sendScreen);
+    StartLineScreen(&editor->screen, &editor->line, earlierOutput, columns, rows,
+                    &reports->terminalKind, sendScreen);
 }
 
 void ResizeLineEditor(LineEditor *editor, size_t columns, size_t rows, long long now)

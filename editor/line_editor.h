@@ -54,7 +54,7 @@ EditorKeyResult EditLineWithTerminalByte(LineEditor *editor, unsigned char byte)
 // Whether the keys so far end in an unfinished escape sequence, or in bytes that may begin
 // a report of the cursor: their rest may still be on its way. The caller waits a while for
 // it, then calls GiveUpAwaitedKeys.
-bool IsEditorInEscape(const LineEditor *editor);
+bool IsEditorAwaitingBytes(const LineEditor *editor);
 
 // What the editor waited for did not come in time: a report awaited is given up and the
 // prompt and the line drawn without it (see GiveUpCursorReport), bytes that began a report

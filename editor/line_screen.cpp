@@ -561,11 +561,12 @@ static void DrawWholeScreen(LineScreen *screen)
 /* Starting, and drawing afresh ------------------------------------------------------------ */
 
 void StartLineScreen(LineScreen *screen, const EditedLine *line, const char *earlierOutput,
-                     size_t columns, size_t rows,
+                     size_t columns, size_t rows, ResizeKind *terminalKind,
                      void (*sendScreen)(const char *bytes, size_t count))
 {
     *screen = LineScreen{};
     screen->line = line;
+    screen->terminalKind = terminalKind;
     screen->earlierOutput = earlierOutput;
     const char *lastNewline = strrchr(earlierOutput, '\n');
     screen->promptText = lastNewline != nullptr ? lastNewline + 1 : earlierOutput;
@@ -599,8 +600,9 @@ void ShowPromptAndLineOnCursorRow(LineScreen *screen)
 {
     size_t aboveLength = 0;
     const char *above = LineShownAbovePrompt(screen, &aboveLength);
-    screen->positionUnknown = false;
+    screen->unresolvedResize.reset();
     screen->inDoubtAfterContinue = false;
+    screen->lineAboveLeft = false;
     PutText(screen, "\r\x1b[J");
     if (aboveLength > 0) {
         Put(screen, above, aboveLength);
@@ -615,8 +617,9 @@ void ShowPromptAndLineOnClearedScreen(LineScreen *screen)
 {
     size_t aboveLength = 0;
     LineShownAbovePrompt(screen, &aboveLength);
-    screen->positionUnknown = false;
+    screen->unresolvedResize.reset();
     screen->inDoubtAfterContinue = false;
+    screen->lineAboveLeft = false;
     PutText(screen, "\x1b[H\x1b[2J");
     DrawScreenFromTop(screen, aboveLength > 0 ? 1 : 0);
     SendScreenBytes(screen);
@@ -683,7 +686,7 @@ void MoveBelowInput(LineScreen *screen)
 
 void MoveToInputEnd(LineScreen *screen)
 {
-    if (screen->positionUnknown || !CanReachRow(screen, LastInputRow(screen)))
+    if (screen->unresolvedResize || !CanReachRow(screen, LastInputRow(screen)))
         return;
     MoveTo(screen, PlaceAfter(screen, screen->drawnLength));
     SendScreenBytes(screen);

@@ -18,17 +18,20 @@
 //   may have scrolled away, and rows from undrawnRow on hold input not drawn (undrawnRow is
 //   SIZE_MAX when every row is drawn).
 // - knownPlace is the place after the line's first knownIndex bytes.
-// - While positionUnknown, the terminal was resized and where it put what it showed is not
-//   known until it reports its cursor's place: nothing is drawn and the line is not
-//   changed (the keys typed wait in the exchange, cursor_report.h) until then; the fields
-//   above tell what was drawn.
+// - While a resize is unresolved (unresolvedResize holds what was drawn), where the terminal
+//   put what it showed is not known until it reports its cursor's place: nothing is drawn
+//   and the line is not changed (the keys typed wait in the exchange, cursor_report.h)
+//   until then; the fields above tell what was drawn, and resize_decision.h how the
+//   report is taken.
 // Whoever changes the line tells the screen at once, by the routine for the change
 // (ShowTypedAtEnd, ShowLineChangedFrom, ShowRubbedOut, ShowCursorMoved), which keeps them.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 
 #include "editor/edited_line.h"
+#include "editor/resize_decision.h"
 
 struct LineScreen {
     const EditedLine *line;     // what is shown
@@ -45,21 +48,20 @@ struct LineScreen {
     size_t undrawnRow;          // rows from this on hold input not drawn, or SIZE_MAX
     size_t knownIndex;          // a place worked out already, kept to save the work again:
     size_t knownPlace;          // the place after the line's first knownIndex bytes
-    bool positionUnknown;       // resized: the layout waits for the cursor's report
+    std::optional<UnresolvedResize> unresolvedResize;  // resized: waits for the cursor's report
     bool inDoubtAfterContinue;  // continued: whether the screen is as left waits for it too
-    size_t narrowestColumns;    // the narrowest width since the terminal was last drawn on
-    size_t cutRowsUp;           // as drawn: rows up from the cursor to the prompt's first,
-    size_t cutColumn;           // and the cursor's column, which a terminal that cuts keeps
-    bool cursorAtDrawnEnd;      // the terminal's cursor stood after the drawn bytes
+    bool lineAboveLeft;         // the line above an empty prompt is as the terminal laid it
+                                // out after a resize, not as drawn
+    ResizeKind *terminalKind;   // what resizes showed the terminal to do: the caller's, for the run
     void (*sendScreen)(const char *bytes, size_t count);  // where screen bytes go
     char screen[512];                                     // screen bytes not yet sent
     size_t screenUsed;
 };
 
 // Starts the screen of line, the cursor just after the prompt; earlierOutput is kept by the
-// caller. A columns or rows value of 0 means 80 or 24.
+// caller, as is terminalKind. A columns or rows value of 0 means 80 or 24.
 void StartLineScreen(LineScreen *screen, const EditedLine *line, const char *earlierOutput,
-                     size_t columns, size_t rows,
+                     size_t columns, size_t rows, ResizeKind *terminalKind,
                      void (*sendScreen)(const char *bytes, size_t count));
 
 // Sends what the screen still needs.
@@ -119,25 +121,14 @@ void ResizeLineScreen(LineScreen *screen, size_t columns, size_t rows);
 // (the line is drawn again then): false.
 bool AskWhetherScreenIsAsLeft(LineScreen *screen);
 
-// What a terminal does with what it shows when it is resized: rewrap it (tmux and most
-// desktop terminals: the cursor stays on its character) or cut its rows at the new width
-// (xterm, st, the Linux console: the cursor keeps its row and, as far as it can, its column).
-enum ResizeKind { ResizeKindUnknown, TerminalRewraps, TerminalCutsRows };
-
-// The terminal's report of its cursor's place (from 1). Which of the two the terminal did
-// is told by the cursor's column where the two differ there, and is then kept for the rest
-// of the run; where they do not, the kind learned before decides, else rewrapping. From the
-// cursor's row the prompt and the line are drawn again in place, and nothing above them.
+// The terminal's report of its cursor's place (from 1): from the cursor's row the prompt
+// and the line are drawn again in place, and nothing above them, as DecideResize says; what
+// it learned of the terminal is kept in *terminalKind.
 void TakeCursorReport(LineScreen *screen, size_t row, size_t column);
 
-// No report came in time: draws the prompt and the line again from the row the prompt
-// starts on by the kind learned before; with none, by whichever of the two is nearer, so
-// that nothing above the prompt is erased.
+// No report came in time: draws the prompt and the line again as DecideResize says without
+// one, so that nothing above the prompt is erased.
 void GiveUpCursorReport(LineScreen *screen);
-
-// The kind resizes have shown so far (tests set it).
-ResizeKind TerminalResizeKind();
-void SetTerminalResizeKind(ResizeKind kind);
 
 // Sends record the line as the screen shows it, then a newline: what a redraw may draw of
 // it later.

@@ -2,8 +2,6 @@
 // and the prompt and the line drawn again from where its report puts them.
 #include "editor/line_screen.h"
 
-#include <cstdint>
-
 #include "editor/screen_drawing.h"
 
 // Draws the prompt and the input again from the row the cursor is on, which is to show the
@@ -31,107 +29,63 @@ static void DrawFromRow(LineScreen *screen, size_t row)
     DrawInputAfterPrompt(screen);
 }
 
-// Where a terminal that rewraps what it shows puts the cursor: on the same character of
-// the prompt and the input, laid out at the new width. The row is counted from the prompt's
-// first.
-static void FindRewrappedCursor(LineScreen *screen, size_t *rowsUp, size_t *column)
-{
-    size_t columns = screen->columns, place;
-    bool atEnd = screen->cursorAtDrawnEnd;
-    place = atEnd ? PlaceAfter(screen, screen->drawnLength) : CursorPlace(screen);
-    bool pending = atEnd && place > 0 && place % columns == 0;
-    *rowsUp = RowsAbovePrompt(screen) + screen->promptRows +
-              (pending ? place / columns - 1 : place / columns);
-    *column = pending ? columns - 1 : place % columns;
-}
-
 void ResizeLineScreen(LineScreen *screen, size_t columns, size_t rows)
 {
-    if (!screen->positionUnknown) {
-        screen->cutRowsUp = RowsAbovePrompt(screen) + screen->promptRows + ShownRow(screen);
-        screen->cutColumn =
-            screen->wrapPending ? screen->columns - 1 : screen->shownPlace % screen->columns;
-        screen->cursorAtDrawnEnd =
-            screen->drawnLength < screen->line->length || screen->shownPlace != CursorPlace(screen);
-        screen->narrowestColumns = screen->columns;
-        screen->positionUnknown = true;
+    if (!screen->unresolvedResize) {
+        bool onEditorsCursor = screen->drawnLength == screen->line->length &&
+                               screen->shownPlace == CursorPlace(screen);
+        size_t aboveRows = screen->lineAboveLeft ? 0 : RowsAbovePrompt(screen);
+        screen->unresolvedResize = UnresolvedResize{
+            aboveRows + screen->promptRows + ShownRow(screen), aboveRows,
+            screen->wrapPending ? screen->columns - 1 : screen->shownPlace % screen->columns,
+            screen->columns, onEditorsCursor ? screen->line->cursor : screen->drawnLength};
     }
     SetScreenSize(screen, columns, rows);
-    if (screen->columns < screen->narrowestColumns)
-        screen->narrowestColumns = screen->columns;
+    UnresolvedResize &resize = *screen->unresolvedResize;
+    if (screen->columns < resize.narrowestColumns)
+        resize.narrowestColumns = screen->columns;
     PutText(screen, "\x1b[6n");
     SendScreenBytes(screen);
 }
 
-// Moves up from the cursor's row by rowsUp rows, as far as the screen's top, which is at
-// most aboveTop rows up, and draws the prompt and the line from there. When the screen's
-// top is reached first, the row there is the one the rows up give if they are rows of the
-// new layout (a rewrapped screen), else the prompt's first. The line above an empty prompt
-// is drawn again only where it fits on the screen with them: else it is left as the
-// terminal laid it out (in a narrow window, its rows reach into the terminal's history).
-// When the prompt and the line do not fit on the screen, they fill it, from its top.
-static void DrawAfterResize(LineScreen *screen, size_t rowsUp, bool rowsOfNewLayout,
-                            size_t aboveTop)
+// The prompt and the input as laid out at the screen's size now.
+static ResizeLayout LayOutAfterResize(LineScreen *screen)
 {
-    bool fits = FitsOnScreen(screen);
-    size_t aboveRows = RowsAbovePrompt(screen);
-    size_t inputRows = screen->promptRows + LastInputRow(screen) + 1;
-    size_t rowsLeftAbove =
-        aboveRows + inputRows > screen->rows && rowsUp >= aboveRows ? aboveRows : 0;
-    rowsUp -= rowsLeftAbove;
-    size_t wanted = fits ? rowsUp : screen->rows;
-    size_t moved = wanted < aboveTop ? wanted : aboveTop;
+    const UnresolvedResize &resize = *screen->unresolvedResize;
+    size_t index = resize.cursorIndex;
+    size_t place = index == screen->line->cursor ? CursorPlace(screen) : PlaceAfter(screen, index);
+    return ResizeLayout{screen->columns,
+                        screen->rows,
+                        screen->promptRows * screen->columns + place,
+                        index >= screen->drawnLength,
+                        RowsAbovePrompt(screen),
+                        screen->promptRows + LastInputRow(screen) + 1,
+                        FitsOnScreen(screen)};
+}
+
+// Draws the prompt and the line again as the decision says, from the cursor's row.
+static void DrawAfterResize(LineScreen *screen, ReportedCursor report)
+{
+    ResizeDecision decision = DecideResize(*screen->unresolvedResize, LayOutAfterResize(screen),
+                                           report, *screen->terminalKind);
+    *screen->terminalKind = decision.kind;
+    screen->unresolvedResize.reset();
+    screen->lineAboveLeft = decision.lineAboveLeft;
     PutText(screen, "\r");
-    if (moved > 0)
-        PutMovement(screen, moved, 'A');
-    screen->positionUnknown = false;
-    size_t row = rowsUp - moved;
-    size_t lastRow = aboveRows - rowsLeftAbove + inputRows - 1;
-    if (row > 0 && (!rowsOfNewLayout || row > lastRow))
-        row = 0;
-    if (fits) {
-        DrawFromRow(screen, row + rowsLeftAbove);
-    } else {
+    if (decision.rowsUp > 0)
+        PutMovement(screen, decision.rowsUp, 'A');
+    if (decision.fills) {
         ClearFromRowStart(screen);
         DrawInputWindow(screen, FirstRowShown(screen));
+    } else {
+        DrawFromRow(screen, decision.firstRow);
     }
     SendScreenBytes(screen);
 }
 
-// The rows up to the prompt's first when the terminal rewrapped and when it cut, and the
-// cursor's column in each case.
-static void FindCursorBothWays(LineScreen *screen, size_t rowsUp[2], size_t column[2])
-{
-    FindRewrappedCursor(screen, &rowsUp[0], &column[0]);
-    rowsUp[1] = screen->cutRowsUp;
-    column[1] = screen->cutColumn < screen->narrowestColumns - 1 ? screen->cutColumn
-                                                                 : screen->narrowestColumns - 1;
-}
-
-// What the resizes so far showed the terminal to do, kept for the rest of the run.
-static ResizeKind LearnedResizeKind = ResizeKindUnknown;
-
-void SetTerminalResizeKind(ResizeKind kind)
-{
-    LearnedResizeKind = kind;
-}
-
-ResizeKind TerminalResizeKind()
-{
-    return LearnedResizeKind;
-}
-
-// The rows up when the kind is not known: those that erase nothing above the prompt.
-static size_t RowsUpOfKind(const size_t rowsUp[2], ResizeKind kind)
-{
-    if (kind == ResizeKindUnknown)
-        return rowsUp[0] < rowsUp[1] ? rowsUp[0] : rowsUp[1];
-    return kind == TerminalRewraps ? rowsUp[0] : rowsUp[1];
-}
-
 bool AskWhetherScreenIsAsLeft(LineScreen *screen)
 {
-    if (screen->positionUnknown)
+    if (screen->unresolvedResize)
         return false;
     screen->inDoubtAfterContinue = true;
     PutText(screen, "\x1b[6n");
@@ -139,43 +93,31 @@ bool AskWhetherScreenIsAsLeft(LineScreen *screen)
     return true;
 }
 
-// The cursor's column (from 1) as the screen left it.
-static size_t ShownColumn(const LineScreen *screen)
+// Whether the report's column (from 1) is the cursor's as the screen left it: with the wrap
+// pending, the last column, or the one after it, where tmux reports it.
+static bool IsShownColumn(const LineScreen *screen, size_t column)
 {
-    return screen->wrapPending ? screen->columns : screen->shownPlace % screen->columns + 1;
+    if (screen->wrapPending)
+        return column == screen->columns || column == screen->columns + 1;
+    return column == screen->shownPlace % screen->columns + 1;
 }
 
 void TakeCursorReport(LineScreen *screen, size_t row, size_t column)
 {
     if (screen->inDoubtAfterContinue) {
         screen->inDoubtAfterContinue = false;
-        if (column != ShownColumn(screen))
+        if (!IsShownColumn(screen, column))
             ShowPromptAndLineOnCursorRow(screen);
         return;
     }
-    if (!screen->positionUnknown)
-        return;  // drawn afresh since the question
-    size_t rowsUp[2], columns[2];
-    FindCursorBothWays(screen, rowsUp, columns);
-    bool rewrapped = column == columns[0] + 1, cut = column == columns[1] + 1;
-    if (rewrapped != cut)
-        LearnedResizeKind = rewrapped ? TerminalRewraps : TerminalCutsRows;
-    ResizeKind kind = LearnedResizeKind;
-    if (rewrapped && cut && kind == ResizeKindUnknown)
-        kind = TerminalRewraps;  // as most terminals do
-    else if (!rewrapped && !cut)
-        kind = ResizeKindUnknown;
-    size_t chosen = RowsUpOfKind(rowsUp, kind);
-    DrawAfterResize(screen, chosen, chosen == rowsUp[0], row > 0 ? row - 1 : 0);
+    if (screen->unresolvedResize)
+        DrawAfterResize(screen, ReportedCursor{true, row, column});
+    // else drawn afresh since the question
 }
 
 void GiveUpCursorReport(LineScreen *screen)
 {
     screen->inDoubtAfterContinue = false;
-    if (!screen->positionUnknown)
-        return;
-    size_t rowsUp[2], columns[2];
-    FindCursorBothWays(screen, rowsUp, columns);
-    size_t chosen = RowsUpOfKind(rowsUp, LearnedResizeKind);
-    DrawAfterResize(screen, chosen, chosen == rowsUp[0], SIZE_MAX);
+    if (screen->unresolvedResize)
+        DrawAfterResize(screen, ReportedCursor{false, 0, 0});
 }

@@ -659,7 +659,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     run.lateReports.clear();
     StartLineEditor(&run.editor, line.data(), capacity, earlier.c_str(), columns, rows,
                     StartedReports(), KeepSent);
-    SetTerminalResizeKind(ResizeKindUnknown);
     run.model = Model{"", 0, capacity, ModelPlain, '[', "", 0};
     bool goesOn = true;
     for (size_t i = 4; i < size && goesOn; ++i) {

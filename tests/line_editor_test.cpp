@@ -306,14 +306,15 @@ struct Shown {
     std::string screen;  // the screen model's rows
     size_t row, column;  // its cursor
     bool inEscape;
+    ResizeKind learned;  // what the resizes showed the terminal to do
 };
 
-// The earlier output is on the screen first, as the program wrote it.
+// The earlier output is on the screen first, as the program wrote it. The model does what
+// kind says, and the editor knows it unless told otherwise.
 Shown EditOnScreen(const std::vector<ScreenStep> &steps, size_t columns, size_t rows,
                    const std::string &earlierOutput = "Type it.\n",
-                   ResizeKind kind = TerminalCutsRows)
+                   ResizeKind kind = TerminalCutsRows, bool kindKnown = true)
 {
-    SetTerminalResizeKind(kind);
     std::string heldReports;
     std::string line(100, '\0');
     ScreenModel model;
@@ -322,8 +323,10 @@ Shown EditOnScreen(const std::vector<ScreenStep> &steps, size_t columns, size_t 
         FeedScreenModel(&model, byte == '\n' ? "\r\n" : std::string(1, byte));
     LineEditor editor;
     Screen.clear();
+    CursorReportExchange *reports = StartedReports();
+    reports->terminalKind = kindKnown ? kind : ResizeKindUnknown;
     StartLineEditor(&editor, line.data(), line.size(), earlierOutput.c_str(), columns, rows,
-                    StartedReports(), AddToScreen);
+                    reports, AddToScreen);
     for (const ScreenStep &step : steps) {
         for (char key : step.keys)
             EditLineWithTerminalByte(&editor, static_cast<unsigned char>(key));
@@ -353,7 +356,7 @@ Shown EditOnScreen(const std::vector<ScreenStep> &steps, size_t columns, size_t 
         }
     }
     return {line.substr(0, editor.line.length), ScreenModelText(model), model.row, model.column,
-            IsEditorInEscape(&editor)};
+            IsEditorAwaitingBytes(&editor),     reports->terminalKind};
 }
 
 TEST(LineEditor, ALoneEscThenAPauseIsNoEscape)
@@ -593,10 +596,26 @@ TEST(LineEditor, AResizeDrawsThePromptAndTheLineAgainAndNothingAboveThem)
     // was learned, the editor takes the terminal for one that rewraps, as most do.
     Shown learned = EditOnScreen({Keys(Typed), Resize(13, 6)}, 20, 6, Earlier, ResizeKindUnknown);
     EXPECT_EQ(learned.screen, "first\nline one\nline two is l\n? abcdefghijk\nlmnopqrstuvwx\nyz\n");
-    EXPECT_EQ(TerminalResizeKind(), TerminalCutsRows);
+    EXPECT_EQ(learned.learned, TerminalCutsRows);
     Shown taken = EditOnScreen({Keys(Typed), Resize(10, 6)}, 20, 6, Earlier, ResizeKindUnknown);
     EXPECT_EQ(taken.screen, "first\nline one\n? abcdefgh\nijklmnopqr\nstuvwxyz\n");
-    EXPECT_EQ(TerminalResizeKind(), ResizeKindUnknown);
+    EXPECT_EQ(taken.learned, ResizeKindUnknown);
+    // Under a line above an empty prompt, with the input on one row, both kinds leave the
+    // prompt's first row on the cursor's row: the line above stays as the terminal laid it
+    // out, and no row above it is erased, whichever the terminal did.
+    const std::string Above = "line one\nline two\n\nThe line above the empty one.\n";
+    const struct {
+        ResizeKind kind;
+        std::string screen;
+    } unknown[] = {
+        {TerminalCutsRows, "line one\nline two\n\nThe line above the e\nabcd\n"},
+        {TerminalRewraps, "line two\n\nThe line above the e\nmpty one.\nabcd\n"},
+    };
+    for (const auto &c : unknown) {
+        Shown shown =
+            EditOnScreen({Keys("abc"), Resize(20, 6), Keys("d")}, 40, 6, Above, c.kind, false);
+        EXPECT_EQ(shown.screen, c.screen) << "the kind not known, the terminal " << c.kind;
+    }
 }
 
 }  // namespace

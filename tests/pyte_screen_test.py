@@ -66,6 +66,11 @@ VERDICT_END = VERDICT.rstrip("\n").split("\n")[-1]
 # pyte does.
 CASES = [(80, [50], True), (50, [100], True), (80, [30, 70], True), (100, [46, 120], True),
          (80, [50], False), (100, [46], False)]
+# The first resize after a wrong answer, a short answer typed under the prompt again: start
+# width and new width. The program does not yet know that the terminal cuts rather than
+# rewraps; the rows above the answer are left as the terminal cut them, none erased.
+AFTER_WRONG_ANSWER = [(80, 40), (80, 25)]
+SHORT_ANSWER = "zzz"
 
 
 # The system calls in which a process sleeps until input comes, by machine: a read, a wait
@@ -134,8 +139,13 @@ class Terminal:
         self.screen = pyte.Screen(columns, 24)
         self.stream = pyte.ByteStream(self.screen)
         self.pid, self.master, self.modes = start(program, columns)
+        self.answered = 0  # the questions about the cursor answered
         if answers:
-            self.screen.write_process_input = lambda data: os.write(self.master, data.encode())
+            self.screen.write_process_input = self.answer
+
+    def answer(self, data):
+        self.answered += 1
+        os.write(self.master, data.encode())
 
     def rows(self):
         rows = [row.rstrip() for row in self.screen.display]
@@ -247,8 +257,43 @@ def run_case(program, start_width, widths, answers):
         os.close(terminal.master)
 
 
+def run_case_after_wrong_answer(program, start_width, width):
+    terminal = Terminal(program, start_width)
+    try:
+        terminal.wait_for(lambda rows: wrapped(PROMPT, start_width)[-1] in rows,
+                          "the prompt's last row %r" % wrapped(PROMPT, start_width)[-1])
+        terminal.type("y\n")
+        terminal.wait_for(lambda rows: VERDICT_END in rows and rows[-1] == PROMPT,
+                          "the verdict's last row %r, then the prompt again" % VERDICT_END)
+        terminal.type(SHORT_ANSWER)
+        terminal.wait_for(lambda rows: rows[-1] == SHORT_ANSWER, "the answer %r" % SHORT_ANSWER)
+        expected = [row[:width].rstrip() for row in terminal.rows()][:-1] + [SHORT_ANSWER + "q"]
+        answered = terminal.answered
+        terminal.resize(width)
+        terminal.wait_for(lambda rows: terminal.answered > answered,
+                          "the question where the cursor is, after the resize")
+        terminal.type("q")  # comes after the answer: shown once the resize is drawn
+        terminal.wait_for(lambda rows: rows[-1] == expected[-1] and rows == expected,
+                          "at width %d every row as the terminal cut it, then the answer "
+                          "drawn again:\n%s" % (width, "\n".join(expected)))
+        terminal.type("\x15quit\n")
+        status = terminal.finish()
+        assert os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, "exit status %d" % status
+    finally:
+        terminal.kill()
+        os.close(terminal.master)
+
+
 def run_named_case(case):
     """One case in a process of its own: its name, and what failed or None."""
+    if len(case) == 2:
+        name = "%d to %d after a wrong answer" % case
+        try:
+            run_case_after_wrong_answer(os.environ.get("VERSE_DRILL_PROGRAM", "verse-drill"),
+                                        *case)
+            return name, None
+        except AssertionError as failure:
+            return name, str(failure)
     start_width, widths, answers = case
     name = "%d to %s%s" % (start_width, " to ".join(map(str, widths)),
                            "" if answers else ", no answer")
@@ -263,8 +308,9 @@ def run_named_case(case):
 def main():
     # The cases side by side: each waits on its own terminal, most of it for the program's
     # own waits (the cursor report it gives up on, a failing case's quiet).
-    with multiprocessing.get_context("fork").Pool(len(CASES)) as pool:
-        results = pool.map(run_named_case, CASES)
+    cases = CASES + AFTER_WRONG_ANSWER
+    with multiprocessing.get_context("fork").Pool(len(cases)) as pool:
+        results = pool.map(run_named_case, cases)
     failed = 0
     for name, failure in results:
         if failure is None:
@@ -272,7 +318,7 @@ def main():
         else:
             failed += 1
             print("FAILED:", name, "\n", failure)
-    print("%d passed, %d failed" % (len(CASES) - failed, failed))
+    print("%d passed, %d failed" % (len(results) - failed, failed))
     return 1 if failed else 0
 
 

@@ -695,4 +695,40 @@ TEST(TerminalScreen, TwoColumnsAndBackLeaveOneCopyOfThePrompt)
         << all;  // the banner's notice starts as the line does
 }
 
+// A line whose length the new width divides ends in the row's last column, where a
+// rewrapping terminal keeps the cursor with the wrap pending: narrowed to such a width and
+// widened again, the prompt and the line stand once (at 11 columns the prompt's first row is
+// in tmux's history: they take more rows than stand above the cursor). A key typed and
+// rubbed out after each resize shows that the program has drawn the screen again.
+TEST(TerminalScreen, AWidthThatDividesTheLineLeavesOneCopyOfThePrompt)
+{
+    const std::string line = "For the prophecy came not in old time by the";  // 44
+    TmuxScreen screen;
+    ASSERT_TRUE(StartInTmux(&screen, 80, 24));
+    ASSERT_TRUE(WaitForTmux(&screen, Prompt(0)));
+    ASSERT_TRUE(WaitForEditorInTmux(&screen));
+    ASSERT_TRUE(TypeInTmux(&screen, line));
+    ASSERT_TRUE(WaitForTmux(&screen, Prompt(0) + line));
+    for (int width : {44, 80, 22, 80, 11, 80}) {
+        ASSERT_TRUE(ResizeTmux(&screen, width, 24));
+        ASSERT_TRUE(WaitUntil([&] { return PaneTerminalHasSize(&screen, width, 24); }));
+        for (const std::string &key : {std::string("y"), std::string("\x7f")}) {
+            std::string shown = key == "y" ? line + "y" : line;
+            ASSERT_TRUE(TypeInTmux(&screen, key));
+            EXPECT_TRUE(WaitUntil([&] {
+                std::string visible = CaptureVisibleTmux(&screen);
+                if (width >= 22)
+                    return EndsWithPromptAndLineOnce(visible, shown, width);
+                std::string rows = WithoutBlankEnd(Wrapped(shown + "\n", width));
+                return visible.size() >= rows.size() &&
+                       visible.compare(visible.size() - rows.size(), rows.size(), rows) == 0;
+            })) << width
+                << " columns:\n"
+                << CaptureVisibleTmux(&screen);
+        }
+    }
+    std::string all = CaptureTmux(&screen);
+    EXPECT_EQ(CountOccurrences(all, Prompt(0).substr(0, 20)), 1u) << all;
+}
+
 }  // namespace

@@ -1,0 +1,105 @@
+// The resize decision: where the prompt now starts, from what was drawn and the report.
+#include "editor/resize_decision.h"
+
+#include <cstdint>
+
+// The cursor's row (counted from the prompt's first) and column under each kind: a terminal
+// that rewraps keeps it on its character. At the line's end on a row's last column it keeps
+// it there with the wrap pending (tmux then reports the column after the last), or, where
+// the program wrote a blank past the end that the terminal keeps as part of the line (as
+// tmux does), on that blank at the next row's start, as a report in the first column tells.
+// One that cuts keeps its row, and its column within the narrowest width it had.
+struct CursorUnderEachKind {
+    size_t rewrappedRow, rewrappedColumn;
+    bool rewrappedPending;
+    size_t cutRow, cutColumn;
+};
+
+static CursorUnderEachKind FindCursorUnderEachKind(const UnresolvedResize &drawn,
+                                                   const ResizeLayout &layout,
+                                                   ReportedCursor report)
+{
+    size_t place = layout.cursorPlace, columns = layout.columns;
+    bool pending = layout.cursorAfterEnd && place > 0 && place % columns == 0;
+    if (pending && columns > 1 && report.came && report.column == 1)
+        pending = false;
+    CursorUnderEachKind cursor{};
+    cursor.rewrappedRow = pending ? place / columns - 1 : place / columns;
+    cursor.rewrappedColumn = pending ? columns - 1 : place % columns;
+    cursor.rewrappedPending = pending;
+    cursor.cutRow = drawn.cursorRow - drawn.aboveRows;
+    size_t lastColumn = drawn.narrowestColumns - 1;
+    cursor.cutColumn = drawn.cursorColumn < lastColumn ? drawn.cursorColumn : lastColumn;
+    return cursor;
+}
+
+// The kind to draw by: the one the report tells, else the one known; unknown when the
+// report fits both or neither, or none came, and no kind is known. *both tells the first.
+static ResizeKind KindReported(const CursorUnderEachKind &cursor, ReportedCursor report,
+                               ResizeKind known, ResizeKind *learned, bool *both)
+{
+    *learned = known;
+    *both = false;
+    if (!report.came)
+        return known;
+    bool rewrapped = report.column == cursor.rewrappedColumn + 1 ||
+                     (cursor.rewrappedPending && report.column == cursor.rewrappedColumn + 2);
+    bool cut = report.column == cursor.cutColumn + 1;
+    if (rewrapped != cut)
+        *learned = rewrapped ? TerminalRewraps : TerminalCutsRows;
+    *both = rewrapped && cut;
+    return rewrapped || cut ? *learned : ResizeKindUnknown;
+}
+
+// Where the two kinds do not agree on the prompt's first row and the report does not tell
+// them apart: rewrapping where the report fits both, as most terminals do (tmux when a
+// window is split); else the kind that moves fewer rows up, which erases nothing above.
+static ResizeKind KindGuessed(const UnresolvedResize &drawn, const ResizeLayout &layout,
+                              const CursorUnderEachKind &cursor, bool both)
+{
+    size_t rewrapped = cursor.rewrappedRow + layout.aboveRows;
+    size_t cut = cursor.cutRow + drawn.aboveRows;
+    return both || rewrapped <= cut ? TerminalRewraps : TerminalCutsRows;
+}
+
+ResizeDecision DecideResize(const UnresolvedResize &drawn, const ResizeLayout &layout,
+                            ReportedCursor report, ResizeKind known)
+{
+    CursorUnderEachKind cursor = FindCursorUnderEachKind(drawn, layout, report);
+    ResizeDecision decision{};
+    bool both = false;
+    ResizeKind kind = KindReported(cursor, report, known, &decision.kind, &both);
+    // Rows up to the prompt's first row, and the rows above it of the line above an empty
+    // prompt that are the program's to draw again. Where both kinds put the prompt's first
+    // row on the same screen row, that line is left as the terminal laid it out, and the
+    // drawing is right whichever the terminal did.
+    size_t promptUp = cursor.cutRow, aboveOwn = 0;
+    bool agreed = kind == ResizeKindUnknown && cursor.rewrappedRow == cursor.cutRow;
+    if (!agreed) {
+        if (kind == ResizeKindUnknown)
+            kind = KindGuessed(drawn, layout, cursor, both);
+        promptUp = kind == TerminalRewraps ? cursor.rewrappedRow : cursor.cutRow;
+        aboveOwn = kind == TerminalRewraps ? layout.aboveRows : drawn.aboveRows;
+    }
+    // The line above is drawn again only where it fits on the screen with the prompt and
+    // the input: else it is left as the terminal laid it out (in a narrow window, its rows
+    // reach into the terminal's history).
+    bool aboveFits = layout.aboveRows + layout.inputRows <= layout.rows;
+    size_t aboveDrawn = aboveOwn > 0 && aboveFits ? layout.aboveRows : 0;
+    size_t rowsUp = promptUp + (aboveDrawn > 0 ? aboveOwn : 0);
+    size_t aboveTop = !report.came ? SIZE_MAX : report.row > 0 ? report.row - 1 : 0;
+    size_t wanted = layout.fits ? rowsUp : layout.rows;
+    decision.rowsUp = wanted < aboveTop ? wanted : aboveTop;
+    decision.fills = !layout.fits;
+    decision.lineAboveLeft = layout.aboveRows > 0 && aboveDrawn == 0;
+    if (decision.fills)
+        return decision;
+    // The screen's top reached first: the row there is the one the rows up give if they are
+    // rows of the new layout, else the first of those drawn.
+    size_t row = rowsUp - decision.rowsUp;
+    size_t lastRow = aboveDrawn + layout.inputRows - 1;
+    if (row > 0 && (kind != TerminalRewraps || row > lastRow))
+        row = 0;
+    decision.firstRow = row + layout.aboveRows - aboveDrawn;
+    return decision;
+}

@@ -1,0 +1,59 @@
+// Where the prompt and the line stand after the terminal was resized, and how to draw them
+// again: worked out from what was drawn, the input laid out at the new size, the terminal's
+// report of its cursor and what resizes showed of the terminal before. It draws nothing.
+//
+// Rows are counted one way here: from the first row drawn, which is the line above an empty
+// prompt where the program drew it, else the prompt's first row. A place is row * columns +
+// column.
+#pragma once
+
+#include <cstddef>
+
+// What a terminal does with what it shows when it is resized: rewrap it (tmux and most
+// desktop terminals: the cursor stays on its character) or cut its rows at the new width
+// (xterm, st, the Linux console: the cursor keeps its row and, as far as it can, its column).
+enum ResizeKind { ResizeKindUnknown, TerminalRewraps, TerminalCutsRows };
+
+// What was drawn when the terminal was first resized since it was last drawn on: held while
+// the resize waits for the cursor's report, and only then.
+struct UnresolvedResize {
+    size_t cursorRow;         // the terminal's cursor's row as drawn
+    size_t aboveRows;         // the rows of the line above an empty prompt drawn above it
+    size_t cursorColumn;      // and its column (the last one when a wrap was pending)
+    size_t narrowestColumns;  // the narrowest width the terminal had since
+    size_t cursorIndex;       // the line's bytes before the cursor as drawn
+};
+
+// The prompt and the input laid out at the new size.
+struct ResizeLayout {
+    size_t columns, rows;  // the new size
+    size_t cursorPlace;    // the place of the cursor's character (or of the end), counted
+                           // from the prompt's first row
+    bool cursorAfterEnd;   // the cursor stands after the last character drawn
+    size_t aboveRows;      // the rows of the line above an empty prompt, as the program
+                           // lays it out
+    size_t inputRows;      // the rows of the prompt and the input
+    bool fits;             // the prompt and the input fit on the screen
+};
+
+// The terminal's report of its cursor's place, from 1; came is false when none came in time.
+struct ReportedCursor {
+    bool came;
+    size_t row, column;
+};
+
+struct ResizeDecision {
+    ResizeKind kind;     // what the terminal is known to do, the report taken
+    size_t rowsUp;       // the rows to move up from the cursor's row, to the row drawn from
+    bool fills;          // the input does not fit: its rows that fit drawn from there
+    size_t firstRow;     // else the row of the layout drawn from there, counted from the first
+                         // row of the line above an empty prompt
+    bool lineAboveLeft;  // that line is left as the terminal laid it out
+};
+
+// Which kind the report shows, where only one of the two puts the cursor where it is; where
+// both do, the kind known before. Where the kind is still not known and both kinds put the
+// prompt's first row on the same row, the prompt and the line are drawn from there and the
+// line above left as it stands; else the kind is guessed (see resize_decision.cpp).
+ResizeDecision DecideResize(const UnresolvedResize &drawn, const ResizeLayout &layout,
+                            ReportedCursor report, ResizeKind known);

@@ -1,0 +1,185 @@
+// The resize decision as a table: what was drawn, the layout at the new size and the
+// terminal's report, against where the drawing starts again. Rows are counted from the
+// first row drawn; columns from 0, the report's from 1.
+#include <gtest/gtest.h>
+
+#include "editor/resize_decision.h"
+
+namespace {
+
+const ReportedCursor NoReport = {false, 0, 0};
+
+ReportedCursor ReportAt(size_t row, size_t column)
+{
+    return {true, row, column};
+}
+
+TEST(ResizeDecision, ThePromptStartsWhereTheTerminalsKindPutsIt)
+{
+    // "? " and 26 letters, the cursor three from the end: at 20 columns, row 1 column 5.
+    // What was drawn holds the narrowest width since, the new one included.
+    auto Typed = [](size_t columns) { return UnresolvedResize{1, 0, 5, columns, 23}; };
+    auto TypedAt = [](size_t columns, size_t rows) {
+        size_t inputRows = (28 - 1) / columns + 1;
+        return ResizeLayout{columns, rows, 25, false, 0, inputRows, inputRows <= rows};
+    };
+    // "Type it." above an empty prompt, then 44 letters typed at 80 columns, the cursor
+    // after them; and the same drawn at 44 columns, the wrap pending after them.
+    auto Exact = [](size_t columns) { return UnresolvedResize{1, 1, 44, columns, 44}; };
+    const UnresolvedResize ExactDrawnPending = {1, 1, 43, 44, 44};
+    auto ExactAt = [](size_t columns) {
+        return ResizeLayout{columns, 24, 44, true, 1, (44 - 1) / columns + 1, true};
+    };
+    // A line above an empty prompt of 54 characters, and 5 typed under it at 80 columns:
+    // at 40 columns the line above takes two rows.
+    const UnresolvedResize Short = {1, 1, 5, 40, 5};
+    const UnresolvedResize ShortLeftAbove = {0, 0, 5, 30, 5};
+    const ResizeLayout ShortAt40 = {40, 24, 5, true, 2, 1, true};
+    const struct {
+        const char *what;
+        UnresolvedResize drawn;
+        ResizeLayout layout;
+        ReportedCursor report;
+        ResizeKind known;
+        ResizeDecision expected;
+    } cases[] = {
+        {"narrower, the cursor on its character: rewrapped",
+         Typed(13),
+         TypedAt(13, 6),
+         ReportAt(5, 13),
+         ResizeKindUnknown,
+         {TerminalRewraps, 1, false, 0, false}},
+        {"narrower, the cursor kept in its column: cut",
+         Typed(13),
+         TypedAt(13, 6),
+         ReportAt(5, 6),
+         ResizeKindUnknown,
+         {TerminalCutsRows, 1, false, 0, false}},
+        {"half the width, the column the same either way: taken for rewrapped",
+         Typed(10),
+         TypedAt(10, 6),
+         ReportAt(5, 6),
+         ResizeKindUnknown,
+         {ResizeKindUnknown, 2, false, 0, false}},
+        {"the same, the terminal known to cut",
+         Typed(10),
+         TypedAt(10, 6),
+         ReportAt(5, 6),
+         TerminalCutsRows,
+         {TerminalCutsRows, 1, false, 0, false}},
+        {"a column neither kind gives, the prompt's first row the same",
+         Typed(13),
+         TypedAt(13, 6),
+         ReportAt(5, 2),
+         ResizeKindUnknown,
+         {ResizeKindUnknown, 1, false, 0, false}},
+        {"the prompt's first row the same either way: the line above left as it stands",
+         Short,
+         ShortAt40,
+         ReportAt(5, 6),
+         ResizeKindUnknown,
+         {ResizeKindUnknown, 0, false, 2, true}},
+        {"the same at a terminal known to cut: the line above drawn again from its cut row",
+         Short,
+         ShortAt40,
+         ReportAt(5, 6),
+         TerminalCutsRows,
+         {TerminalCutsRows, 1, false, 0, false}},
+        {"the line above left before, at a terminal that cuts: left again",
+         ShortLeftAbove,
+         ShortAt40,
+         ReportAt(5, 6),
+         TerminalCutsRows,
+         {TerminalCutsRows, 0, false, 2, true}},
+        {"44 letters at 44 columns: a rewrapping terminal keeps the wrap pending",
+         Exact(44),
+         ExactAt(44),
+         ReportAt(3, 44),
+         ResizeKindUnknown,
+         {ResizeKindUnknown, 0, false, 1, true}},
+        {"at 22 columns: the pending wrap is no sign of cutting",
+         Exact(22),
+         ExactAt(22),
+         ReportAt(4, 22),
+         ResizeKindUnknown,
+         {ResizeKindUnknown, 2, false, 0, false}},
+        {"at 22 columns, reported past the last column, as tmux does: rewrapped",
+         Exact(22),
+         ExactAt(22),
+         ReportAt(4, 23),
+         ResizeKindUnknown,
+         {TerminalRewraps, 2, false, 0, false}},
+        {"at 22 columns, reported on the next row's start: rewrapped",
+         Exact(22),
+         ExactAt(22),
+         ReportAt(4, 1),
+         ResizeKindUnknown,
+         {TerminalRewraps, 3, false, 0, false}},
+        {"at 11 columns",
+         Exact(11),
+         ExactAt(11),
+         ReportAt(6, 11),
+         ResizeKindUnknown,
+         {ResizeKindUnknown, 4, false, 0, false}},
+        {"drawn with the wrap pending, then wider: rewrapped",
+         ExactDrawnPending,
+         ExactAt(80),
+         ReportAt(3, 45),
+         ResizeKindUnknown,
+         {TerminalRewraps, 1, false, 0, false}},
+        {"drawn with the wrap pending, then wider: cut",
+         ExactDrawnPending,
+         ExactAt(80),
+         ReportAt(3, 44),
+         ResizeKindUnknown,
+         {TerminalCutsRows, 1, false, 0, false}},
+        {"taller than the screen: its rows that fit, from the screen's top",
+         Typed(10),
+         TypedAt(10, 2),
+         ReportAt(2, 6),
+         TerminalCutsRows,
+         {TerminalCutsRows, 1, true, 0, false}},
+        {"the screen's top reached first: the new layout's row there drawn",
+         Typed(13),
+         TypedAt(13, 6),
+         ReportAt(1, 13),
+         ResizeKindUnknown,
+         {TerminalRewraps, 0, false, 1, false}},
+        {"one column: the line above left as the terminal laid it out",
+         {1, 1, 2, 1, 2},
+         {1, 6, 2, true, 8, 2, true},
+         ReportAt(6, 1),
+         ResizeKindUnknown,
+         {ResizeKindUnknown, 1, false, 8, true}},
+        {"two columns, the line above drawn again with the input",
+         {1, 1, 3, 2, 3},
+         {2, 24, 3, false, 4, 2, true},
+         ReportAt(10, 2),
+         ResizeKindUnknown,
+         {ResizeKindUnknown, 5, false, 0, false}},
+        {"no report: by the kind learned before",
+         Typed(10),
+         TypedAt(10, 6),
+         NoReport,
+         TerminalRewraps,
+         {TerminalRewraps, 2, false, 0, false}},
+        {"no report and no kind learned: the fewer rows up",
+         Typed(10),
+         TypedAt(10, 6),
+         NoReport,
+         ResizeKindUnknown,
+         {ResizeKindUnknown, 1, false, 0, false}},
+    };
+    for (const auto &c : cases) {
+        ResizeDecision decision = DecideResize(c.drawn, c.layout, c.report, c.known);
+        EXPECT_EQ(decision.kind, c.expected.kind) << c.what;
+        EXPECT_EQ(decision.rowsUp, c.expected.rowsUp) << c.what;
+        EXPECT_EQ(decision.fills, c.expected.fills) << c.what;
+        EXPECT_EQ(decision.lineAboveLeft, c.expected.lineAboveLeft) << c.what;
+        if (!c.expected.fills) {
+            EXPECT_EQ(decision.firstRow, c.expected.firstRow) << c.what;
+        }
+    }
+}
+
+}  // namespace
