@@ -12,7 +12,6 @@ void SetUpOutputStream(OutputStream *output, int fileDescriptor, bool isTerminal
 {
     *output = OutputStream{};
     output->fileDescriptor = fileDescriptor;
-    output->isUnbuffered = isTerminal;
     output->buffer = buffer;
     output->capacity = isTerminal ? 0 : capacity;
     output->keepsShown = keepsShown;
@@ -84,7 +83,7 @@ void WriteBytesPastBuffer(OutputStream *output, const char *bytes, size_t count)
 {
     if (output->error != 0)
         return;  // the first failure is the one reported; later bytes are lost with it
-    if (output->isUnbuffered || count > output->capacity) {
+    if (count > output->capacity) {  // at a terminal, or larger than the buffer
         if (FlushOutput(output) && SendBytes(output, bytes, count) && output->keepsShown)
             RecordShownText(bytes, count);
         return;

@@ -11,9 +11,9 @@
 //   up with, so a program driving the drill over pipes sees each prompt before it answers.
 struct OutputStream {
     int fileDescriptor;
-    bool isUnbuffered;  // true at a terminal: every write goes out at once
-    char *buffer;       // pending bytes, unused when unbuffered
-    size_t capacity;    // 0 when unbuffered, and no more room than used after a failure
+    char *buffer;     // pending bytes, unused at a terminal
+    size_t capacity;  // 0 at a terminal, where every write goes out at once; no more room
+                      // than used after a failure
     size_t used;
     int error;        // errno of the first failed write, else 0
     bool keepsShown;  // at a terminal whose lines are edited: what it shows is kept
