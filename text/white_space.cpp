@@ -20,16 +20,8 @@ void TrimTrailingWhitespace(char *text)
     text[length] = '\0';
 }
 
-// Both ends in one pass, with the same result as the leading trim and then the trailing.
 void TrimWhitespace(char *text)
 {
-    size_t first = 0;
-    while (IsWhiteSpace(text[first]))
-        ++first;
-    size_t end = first + strlen(text + first);
-    while (end > first && IsWhiteSpace(text[end - 1]))
-        --end;
-    if (first > 0)
-        memmove(text, text + first, end - first);
-    text[end - first] = '\0';
+    TrimLeadingWhitespace(text);
+    TrimTrailingWhitespace(text);
 }
