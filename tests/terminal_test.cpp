@@ -186,8 +186,11 @@ void StartWithHalfLine(ChildProcess *drill, const ChildOptions &options)
 }
 
 // Whether a signal sent to the program reaches it as that signal. qemu-user takes a SIGILL or
-// SIGFPE from anywhere for a fault of the code it runs, and ends at once with SIGSEGV; it
-// keeps the host's real-time signals at SIGRTMIN for itself, giving the program others.
+// SIGFPE from anywhere for a fault of the code it runs, and ends at once with SIGSEGV; its
+// own fault handling shares SIGSEGV and SIGBUS, and a SIGSEGV sent from elsewhere was seen,
+// once in a loaded run, to end it without the program's handler having put the terminal's
+// modes back; it keeps the host's real-time signals at SIGRTMIN for itself, giving the
+// program others. The native program's test keeps every row.
 bool ReachesTheProgram(int signalNumber)
 {
     if (!ProgramRunsUnderQemu())
@@ -196,7 +199,8 @@ bool ReachesTheProgram(int signalNumber)
     if (signalNumber == SIGRTMIN)
         return false;
 #endif
-    return signalNumber != SIGILL && signalNumber != SIGFPE;
+    return signalNumber != SIGILL && signalNumber != SIGFPE && signalNumber != SIGSEGV &&
+           signalNumber != SIGBUS;
 }
 
 // Every signal whose default action ends the program, sent from elsewhere: the terminal's
