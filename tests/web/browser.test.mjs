@@ -4,7 +4,7 @@
 // first wrong character at every width; a screen reader hears each read once; the site
 // works offline and a new build replaces the old one whole. The native program
 // (VERSE_DRILL_PROGRAM) is the reference; the site is VERSE_DRILL_SITE.
-import {test, before, after} from "node:test";
+import {test as nodeTest, before, after} from "node:test";
 import assert from "node:assert/strict";
 import {spawnSync} from "node:child_process";
 import {cpSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync} from "node:fs";
@@ -19,6 +19,33 @@ const engine = process.env.VERSE_DRILL_ENGINE || "chromium";
 const program = process.env.VERSE_DRILL_PROGRAM;
 const site = process.env.VERSE_DRILL_SITE;
 const sourceDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+
+// WebKitGTK's page process can die under load (MiniBrowser prints "WebProcess CRASHED"; its
+// driver then reports a result it could not parse, or a session deleted). That is the
+// browser's fault, not the page's: a test (or a row of one) that meets it is run once more,
+// in a browser started afresh, and the crash is told. Any other failure stands.
+const isBrowserCrash = (error) =>
+    engine === "webkit" && /Could not parse|page crash|NoSuchSession/.test(
+                               `${error?.name} ${error?.message} ${error?.cause?.message}`);
+function runOnceMoreAfterCrash(fn) {
+  return async (t) => {
+    const rowTest = (name, rowFn) => t.test(name, runOnceMoreAfterCrash(rowFn));
+    const withRows = new Proxy(t, {
+      get: (context, key) => key === "test" ? rowTest
+          : typeof context[key] === "function" ? context[key].bind(context) : context[key],
+    });
+    try {
+      return await fn(withRows);
+    } catch (error) {
+      if (!isBrowserCrash(error))
+        throw error;
+      t.diagnostic(`the browser crashed (${error.message}): run once more`);
+      console.error(`# the browser crashed (${error.message}): run once more`);
+      return fn(withRows);
+    }
+  };
+}
+const test = (name, fn) => nodeTest(name, runOnceMoreAfterCrash(fn));
 
 // The native program's whole output for input over a pipe.
 function runNative(input) {

@@ -212,44 +212,79 @@ function frameHolder() {
 
 // WebKit has no per-page context over WebDriver: one window serves every page, each
 // page on an origin of its own, so that no page sees another's worker or cache.
-async function launchWebKit() {
-  const {Builder, By, Key, Origin} = requirePackage("selenium-webdriver");
+async function startWebKitSession(Builder) {
   const port = await findFreePort();
+  // In a process group of its own, with the MiniBrowser it starts: a browser whose session
+  // broke is not ended by the driver, and goes with the group.
   const server = spawn(findOnPath("WEBKIT_WEBDRIVER", ["WebKitWebDriver"]), [`--port=${port}`],
-                       {stdio: ["ignore", "ignore", "inherit"]});
-  const stopServer = () => server.exitCode === null && server.kill();
+                       {stdio: ["ignore", "ignore", "inherit"], detached: true});
+  const stopServer = () => {
+    try {
+      process.kill(-server.pid, "SIGKILL");
+    } catch {
+      // gone already
+    }
+  };
   process.once("exit", stopServer);
-  let driver;
   try {
     await waitForDriver(`http://127.0.0.1:${port}`, server);
-    driver = await new Builder()
-                 .usingServer(`http://127.0.0.1:${port}`)
-                 .withCapabilities({
-                   browserName: "MiniBrowser",
-                   "webkitgtk:browserOptions": {
-                     binary: findOnPath("WEBKIT_MINIBROWSER", ["MiniBrowser"]),
-                     args: ["--automation"],
-                   },
-                 })
-                 .build();
+    const driver = await new Builder()
+                       .usingServer(`http://127.0.0.1:${port}`)
+                       .withCapabilities({
+                         browserName: "MiniBrowser",
+                         "webkitgtk:browserOptions": {
+                           binary: findOnPath("WEBKIT_MINIBROWSER", ["MiniBrowser"]),
+                           args: ["--automation"],
+                         },
+                       })
+                       .build();
+    return {
+      driver,
+      async stop() {
+        try {
+          await driver.quit();
+        } finally {
+          stopServer();
+        }
+      },
+    };
   } catch (error) {
     stopServer();
     throw error;
   }
-  const keys = {Enter: Key.ENTER, Backspace: Key.BACK_SPACE};
-  const evaluate = async (expression) => {
-    const result = await driver.executeAsyncScript(
-        `const done = arguments[arguments.length - 1];
-         Promise.resolve().then(() => (${expression}))
-             .then((value) => done({value}), (error) => done({error: String(error)}));`);
-    if (result && "error" in result)
-      throw new Error(result.error);
-    return result?.value;
+}
+
+async function launchWebKit() {
+  const {Builder, By, Key, Origin} = requirePackage("selenium-webdriver");
+  let session = await startWebKitSession(Builder);
+  // The page a test left (one that failed, say) is left for a blank one first. A browser
+  // that no longer answers (its page's process gone) would fail every test after the one
+  // it failed: it is started afresh, and says so.
+  const freshDriver = async () => {
+    try {
+      await session.driver.switchTo().defaultContent();
+      await session.driver.get("about:blank");
+    } catch (error) {
+      console.error(`# WebKit no longer answered (${error}): started afresh`);
+      await session.stop().catch(() => {});
+      session = await startWebKitSession(Builder);
+    }
+    return session.driver;
   };
+  const keys = {Enter: Key.ENTER, Backspace: Key.BACK_SPACE};
   return {
     async newPage({width = 1280, height = 800, sandbox} = {}) {
+      const driver = await freshDriver();
+      const evaluate = async (expression) => {
+        const result = await driver.executeAsyncScript(
+            `const done = arguments[arguments.length - 1];
+             Promise.resolve().then(() => (${expression}))
+                 .then((value) => done({value}), (error) => done({error: String(error)}));`);
+        if (result && "error" in result)
+          throw new Error(result.error);
+        return result?.value;
+      };
       // The window's own bars take some of its size: the page gets what is asked for.
-      await driver.switchTo().defaultContent();
       await driver.manage().window().setRect({width, height});
       let inner;
       for (let tries = 0; tries < 3; ++tries) {
@@ -305,13 +340,7 @@ async function launchWebKit() {
         close: () => driver.get("about:blank"),
       };
     },
-    async close() {
-      try {
-        await driver.quit();
-      } finally {
-        stopServer();
-      }
-    },
+    close: () => session.stop(),
   };
 }
 
