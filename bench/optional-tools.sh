@@ -2,7 +2,7 @@
 # run only where they are and make much of the test time. Arguments: further tools to look for.
 print_optional_tools() {
   present=""
-  for tool in tmux valgrind zsh groff mandoc dpkg-deb lintian "$@"; do
+  for tool in tmux valgrind zsh mksh groff mandoc dpkg-deb lintian "$@"; do
     command -v "$tool" > /dev/null 2>&1 && present="$present $tool"
   done
   # pyte as the tests find it: in the first python3 on the PATH, or else in Debian's.

@@ -10,6 +10,13 @@
 
 /* Screen bytes ----------------------------------------------------------------------- */
 
+static void SendBufferedBytes(LineScreen *screen)
+{
+    if (screen->screenUsed > 0)
+        screen->sendScreen(screen->screen, screen->screenUsed);
+    screen->screenUsed = 0;
+}
+
 void Put(LineScreen *screen, const char *bytes, size_t count)
 {
     while (count > 0) {
@@ -20,7 +27,7 @@ void Put(LineScreen *screen, const char *bytes, size_t count)
         bytes += taken;
         count -= taken;
         if (screen->screenUsed == sizeof screen->screen)
-            SendScreenBytes(screen);
+            SendBufferedBytes(screen);
     }
 }
 
@@ -45,11 +52,12 @@ void PutMovement(LineScreen *screen, size_t count, char final)
     Put(screen, sequence, length);
 }
 
+static void EndPendingWrap(LineScreen *screen);
+
 void SendScreenBytes(LineScreen *screen)
 {
-    if (screen->screenUsed > 0)
-        screen->sendScreen(screen->screen, screen->screenUsed);
-    screen->screenUsed = 0;
+    EndPendingWrap(screen);
+    SendBufferedBytes(screen);
 }
 /* Places ------------------------------------------------------------------------------ */
 
@@ -221,6 +229,20 @@ static void MoveTo(LineScreen *screen, size_t place)
     if (place % screen->columns > 0)
         PutMovement(screen, place % screen->columns, 'C');
     screen->shownPlace = place;
+    screen->wrapPending = false;
+    CountScrolledRows(screen);
+}
+
+// The terminal's cursor is never left past a row's last column: terminals that rewrap do
+// not agree on where it then goes when they are resized, and a report could not tell it
+// from a terminal that cuts rows.
+// A blank written past the end takes it to the next row's start as part of the line, as a
+// rewrapping terminal keeps it; nothing of the input stands there.
+static void EndPendingWrap(LineScreen *screen)
+{
+    if (!screen->wrapPending)
+        return;
+    PutText(screen, " \r");
     screen->wrapPending = false;
     CountScrolledRows(screen);
 }
@@ -460,17 +482,15 @@ static bool DrawInputRows(LineScreen *screen, size_t top)
     return true;
 }
 
-// The row (counted from the prompt's last) the cursor stands on: the input's last when it
-// is at the end.
+// The row (counted from the prompt's last) the cursor stands on: at the end of a line that
+// fills its last row, the next row's start.
 static size_t CursorRow(LineScreen *screen)
 {
-    if (screen->line->cursor < screen->line->length)
-        return CursorPlace(screen) / screen->columns;
-    return LastInputRow(screen);
+    return CursorPlace(screen) / screen->columns;
 }
 
 // The lowest row that must be on the screen: the input's last, or the cursor's.
-static size_t BottomRow(LineScreen *screen)
+size_t BottomRow(LineScreen *screen)
 {
     size_t lastRow = LastInputRow(screen), cursorRow = CursorRow(screen);
     return cursorRow > lastRow ? cursorRow : lastRow;
@@ -541,12 +561,25 @@ static void DrawScreenFromTop(LineScreen *screen, size_t earlierLinesWanted)
     DrawInputAfterPrompt(screen);
 }
 
-// Clears from the cursor, at a row's start, to the screen's end. Not by ESC [ J from the
-// screen's top left corner: tmux takes that for a clear of the whole screen and keeps a
-// copy of the screen in its history.
+// Clears from the cursor, at a row's start, to the screen's end, and leaves the row above
+// wrapped into this one (the input's rows above the screen's top, say). tmux takes a clear
+// from a row's first column (ESC [ K or ESC [ J there, ESC [ 1 K in its last column) to end
+// the line above there, and ESC [ J at the screen's top left corner for a clear of the
+// whole screen, which it copies into its history: the first column is stepped over, and
+// cleared last. A row of one column has no column to step to: the rows below it are
+// deleted (ESC [ M blanks them), the cursor saved and put back around that, and its one
+// cell written over with a blank.
 void ClearFromRowStart(LineScreen *screen)
 {
-    PutText(screen, screen->columns > 1 ? "\x1b[C\x1b[J\x1b[1K\r" : "\x1b[J");
+    if (screen->columns > 1) {
+        PutText(screen, "\x1b[C\x1b[J\r\x1b[1K");
+        return;
+    }
+    PutText(screen, "\x1b"
+                    "7\x1b[B");
+    PutMovement(screen, screen->rows, 'M');
+    PutText(screen, "\x1b"
+                    "8 \r");
 }
 
 // Draws the screen again when a row the input needs is out of reach: what is drawn over
@@ -574,6 +607,7 @@ void StartLineScreen(LineScreen *screen, const EditedLine *line, const char *ear
     SetCursorAfterPrompt(screen);
     screen->undrawnRow = SIZE_MAX;
     screen->sendScreen = sendScreen;
+    SendScreenBytes(screen);  // a prompt that fills its row leaves a wrap to end
 }
 
 // The line before the prompt, which stands above an empty prompt; its length in *length.
@@ -675,9 +709,16 @@ void MoveBelowInput(LineScreen *screen)
     size_t lastRow = LastInputRow(screen);
     if (!CanReachRow(screen, lastRow))
         DrawWholeScreen(screen);
-    if (ShownRow(screen) != lastRow)
-        MoveToRow(screen, lastRow);
-    PutText(screen, "\r\n");
+    if (screen->shownPlace == (lastRow + 1) * screen->columns && !screen->wrapPending) {
+        // Already on the row below, where the blank that ended the last row's wrap stands:
+        // erased from the row's start, which also tells a rewrapping terminal (tmux) that the
+        // input's last row no longer goes on into this one.
+        PutText(screen, "\x1b[K");
+    } else {
+        if (ShownRow(screen) != lastRow)
+            MoveToRow(screen, lastRow);
+        PutText(screen, "\r\n");
+    }
     screen->shownPlace = (lastRow + 1) * screen->columns;
     screen->wrapPending = false;
     CountScrolledRows(screen);

@@ -7,7 +7,10 @@
 // line above an empty prompt, stand above it. The state holds these invariants between
 // calls, and every routine that draws keeps them:
 // - shownPlace is where the terminal's cursor is; when wrapPending, the cursor stands past
-//   the last column of the row before shownPlace's (shownPlace is then a row's start).
+//   the last column of the row before shownPlace's (shownPlace is then a row's start). That
+//   lasts only while drawing: once the bytes are sent (SendScreenBytes), a blank written
+//   past the end has taken the cursor to the next row's start, so that between the editor's
+//   calls no wrap is pending and the terminal's cursor is at shownPlace.
 // - The rows from topRow to undrawnRow - 1 show the prompt's last row and the line's first
 //   drawnLength bytes as the drawing rules lay them out (a tab as blanks to the next tab
 //   stop, a control character as ^ and a letter, a byte of no character and a C1 control
@@ -64,7 +67,7 @@ void StartLineScreen(LineScreen *screen, const EditedLine *line, const char *ear
                      size_t columns, size_t rows, ResizeKind *terminalKind,
                      void (*sendScreen)(const char *bytes, size_t count));
 
-// Sends what the screen still needs.
+// Sends what the screen still needs, a pending wrap ended first.
 void SendScreenBytes(LineScreen *screen);
 
 // After a byte typed at the end of the line: draws it, as the terminal would echo it,

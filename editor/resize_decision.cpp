@@ -4,10 +4,11 @@
 #include <cstdint>
 
 // The cursor's row (counted from the prompt's first) and column under each kind: a terminal
-// that rewraps keeps it on its character. At the line's end on a row's last column it keeps
-// it there with the wrap pending (tmux then reports the column after the last), or, where
-// the program wrote a blank past the end that the terminal keeps as part of the line (as
-// tmux does), on that blank at the next row's start, as a report in the first column tells.
+// that rewraps keeps it on its character. Where the program drew a line that filled its
+// last row, the cursor stood on the blank written past the end, which the terminal keeps as
+// part of the line: it stays on that blank. Else, at the line's end on a row's last column,
+// it keeps it there with the wrap pending (tmux then reports the column after the last), or
+// takes it to the next row's start, as a report in the first column tells.
 // One that cuts keeps its row, and its column within the narrowest width it had.
 struct CursorUnderEachKind {
     size_t rewrappedRow, rewrappedColumn;
@@ -20,7 +21,8 @@ static CursorUnderEachKind FindCursorUnderEachKind(const UnresolvedResize &drawn
                                                    ReportedCursor report)
 {
     size_t place = layout.cursorPlace, columns = layout.columns;
-    bool pending = layout.cursorAfterEnd && place > 0 && place % columns == 0;
+    bool onBlank = layout.cursorAfterEnd && drawn.cursorColumn == 0;
+    bool pending = layout.cursorAfterEnd && !onBlank && place > 0 && place % columns == 0;
     if (pending && columns > 1 && report.came && report.column == 1)
         pending = false;
     CursorUnderEachKind cursor{};

@@ -19,7 +19,7 @@ enum ResizeKind { ResizeKindUnknown, TerminalRewraps, TerminalCutsRows };
 struct UnresolvedResize {
     size_t cursorRow;         // the terminal's cursor's row as drawn
     size_t aboveRows;         // the rows of the line above an empty prompt drawn above it
-    size_t cursorColumn;      // and its column (the last one when a wrap was pending)
+    size_t cursorColumn;      // and its column
     size_t narrowestColumns;  // the narrowest width the terminal had since
     size_t cursorIndex;       // the line's bytes before the cursor as drawn
 };

@@ -16,11 +16,13 @@ void PutMovement(LineScreen *screen, size_t count, char final);  // ESC [ count 
 void SetScreenSize(LineScreen *screen, size_t columns, size_t rows);
 
 // The place after the line's first index bytes; the cursor's place; the rows the input's
-// last character and the terminal's cursor stand on.
+// last character and the terminal's cursor stand on; the lowest row of those the input
+// needs, the editor's cursor's included.
 size_t PlaceAfter(LineScreen *screen, size_t index);
 size_t CursorPlace(LineScreen *screen);
 size_t LastInputRow(LineScreen *screen);
 size_t ShownRow(const LineScreen *screen);
+size_t BottomRow(LineScreen *screen);
 
 // The rows of the line above an empty prompt (0 for none), and that line.
 size_t RowsAbovePrompt(const LineScreen *screen, const char **above, size_t *length);

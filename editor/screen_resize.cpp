@@ -37,8 +37,8 @@ void ResizeLineScreen(LineScreen *screen, size_t columns, size_t rows)
         size_t aboveRows = screen->lineAboveLeft ? 0 : RowsAbovePrompt(screen);
         screen->unresolvedResize = UnresolvedResize{
             aboveRows + screen->promptRows + ShownRow(screen), aboveRows,
-            screen->wrapPending ? screen->columns - 1 : screen->shownPlace % screen->columns,
-            screen->columns, onEditorsCursor ? screen->line->cursor : screen->drawnLength};
+            screen->shownPlace % screen->columns, screen->columns,  // no wrap pending here
+            onEditorsCursor ? screen->line->cursor : screen->drawnLength};
     }
     SetScreenSize(screen, columns, rows);
     UnresolvedResize &resize = *screen->unresolvedResize;
@@ -59,7 +59,7 @@ static ResizeLayout LayOutAfterResize(LineScreen *screen)
                         screen->promptRows * screen->columns + place,
                         index >= screen->drawnLength,
                         RowsAbovePrompt(screen),
-                        screen->promptRows + LastInputRow(screen) + 1,
+                        screen->promptRows + BottomRow(screen) + 1,
                         FitsOnScreen(screen)};
 }
 
@@ -93,20 +93,11 @@ bool AskWhetherScreenIsAsLeft(LineScreen *screen)
     return true;
 }
 
-// Whether the report's column (from 1) is the cursor's as the screen left it: with the wrap
-// pending, the last column, or the one after it, where tmux reports it.
-static bool IsShownColumn(const LineScreen *screen, size_t column)
-{
-    if (screen->wrapPending)
-        return column == screen->columns || column == screen->columns + 1;
-    return column == screen->shownPlace % screen->columns + 1;
-}
-
 void TakeCursorReport(LineScreen *screen, size_t row, size_t column)
 {
     if (screen->inDoubtAfterContinue) {
         screen->inDoubtAfterContinue = false;
-        if (!IsShownColumn(screen, column))
+        if (column != screen->shownPlace % screen->columns + 1)
             ShowPromptAndLineOnCursorRow(screen);
         return;
     }

@@ -556,6 +556,7 @@ void CheckRun(FuzzRun *run, unsigned char key)
             "the model's line", run->screen, run->model, editor);
     Require(ShowsTheLine(run->screen, editor, run->prompt), "the screen shows the line",
             run->screen, run->model, editor);
+    Require(!run->screen.wrapPending, "no wrap left pending", run->screen, run->model, editor);
 }
 
 // The keys held, once the editor lets them go on, taken by the model up to one that ends the

@@ -24,11 +24,12 @@ TEST(ResizeDecision, ThePromptStartsWhereTheTerminalsKindPutsIt)
         return ResizeLayout{columns, rows, 25, false, 0, inputRows, inputRows <= rows};
     };
     // "Type it." above an empty prompt, then 44 letters typed at 80 columns, the cursor
-    // after them; and the same drawn at 44 columns, the wrap pending after them.
+    // after them; and the same drawn at 44 columns, the cursor on the blank that ended the
+    // wrap, at the next row's start.
     auto Exact = [](size_t columns) { return UnresolvedResize{1, 1, 44, columns, 44}; };
-    const UnresolvedResize ExactDrawnPending = {1, 1, 43, 44, 44};
+    const UnresolvedResize ExactDrawn = {2, 1, 0, 44, 44};
     auto ExactAt = [](size_t columns) {
-        return ResizeLayout{columns, 24, 44, true, 1, (44 - 1) / columns + 1, true};
+        return ResizeLayout{columns, 24, 44, true, 1, 44 / columns + 1, true};
     };
     // A line above an empty prompt of 54 characters, and 5 typed under it at 80 columns:
     // at 40 columns the line above takes two rows.
@@ -121,18 +122,24 @@ TEST(ResizeDecision, ThePromptStartsWhereTheTerminalsKindPutsIt)
          ReportAt(6, 11),
          ResizeKindUnknown,
          {ResizeKindUnknown, 4, false, 0, false}},
-        {"drawn with the wrap pending, then wider: rewrapped",
-         ExactDrawnPending,
+        {"drawn at 44 columns, then wider: rewrapped",
+         ExactDrawn,
          ExactAt(80),
-         ReportAt(3, 45),
+         ReportAt(2, 45),
          ResizeKindUnknown,
          {TerminalRewraps, 1, false, 0, false}},
-        {"drawn with the wrap pending, then wider: cut",
-         ExactDrawnPending,
+        {"drawn at 44 columns, then wider: cut",
+         ExactDrawn,
          ExactAt(80),
-         ReportAt(3, 44),
+         ReportAt(3, 1),
          ResizeKindUnknown,
-         {TerminalCutsRows, 1, false, 0, false}},
+         {TerminalCutsRows, 2, false, 0, false}},
+        {"\"? \" and two letters drawn at 2 columns, then one: the cursor on the blank",
+         {2, 0, 0, 1, 2},
+         {1, 24, 4, true, 0, 5, true},
+         ReportAt(10, 1),
+         ResizeKindUnknown,
+         {ResizeKindUnknown, 4, false, 0, false}},
         {"taller than the screen: its rows that fit, from the screen's top",
          Typed(10),
          TypedAt(10, 2),

@@ -1,6 +1,8 @@
 // A small terminal screen model for the line editor's tests and its fuzz target.
 #include "tests/screen_model.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 
 #include "text/character_width.h"
@@ -14,7 +16,9 @@ void StartScreenModel(ScreenModel *screen, size_t columns, size_t rows)
                           0,
                           false,
                           "",
-                          std::vector<bool>(rows, false)};
+                          std::vector<bool>(rows, false),
+                          0,
+                          0};
 }
 
 void ResizeScreenModel(ScreenModel *screen, size_t columns, size_t rows)
@@ -160,6 +164,20 @@ static void PutCharacter(ScreenModel *screen, const std::string &bytes, size_t w
     }
 }
 
+// ESC [ count M: the cursor's row and those below it up to count go, the rows below move
+// up, and blank rows come in at the bottom.
+static void DeleteRows(ScreenModel *screen, size_t count)
+{
+    size_t columns = screen->columns, left = screen->rows - screen->row;
+    size_t deleted = count < left ? count : left;
+    auto cells = screen->cells.begin() + static_cast<std::ptrdiff_t>(screen->row * columns);
+    std::rotate(cells, cells + static_cast<std::ptrdiff_t>(deleted * columns), screen->cells.end());
+    auto wrapped = screen->wrapped.begin() + static_cast<std::ptrdiff_t>(screen->row);
+    std::rotate(wrapped, wrapped + static_cast<std::ptrdiff_t>(deleted), screen->wrapped.end());
+    Clear(screen, (screen->rows - deleted) * columns, screen->cells.size());
+    screen->column = 0;
+}
+
 static void TakeSequence(ScreenModel *screen, const std::string &sequence)
 {
     char final = sequence.back();
@@ -180,11 +198,25 @@ static void TakeSequence(ScreenModel *screen, const std::string &sequence)
         Clear(screen, screen->row * screen->columns, here + 1);
     else if (final == 'K')
         Clear(screen, here, (screen->row + 1) * screen->columns);
+    else if (final == 'M')
+        DeleteRows(screen, moves);
 }
 
 static void TakeByte(ScreenModel *screen, char byte)
 {
     std::string &pending = screen->pending;
+    if (pending == "\x1b" && byte != '[') {  // ESC 7 and ESC 8 save the cursor and put it back
+        pending.clear();
+        if (byte == '7') {
+            screen->savedRow = screen->row;
+            screen->savedColumn = screen->column;
+        } else if (byte == '8') {
+            screen->row = screen->savedRow;
+            screen->column = screen->savedColumn;
+            screen->wrapPending = false;
+        }
+        return;
+    }
     if (!pending.empty() && pending[0] == '\x1b') {
         pending += byte;
         if (pending.size() > 2 && byte >= 0x40 && byte <= 0x7e) {

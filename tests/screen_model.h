@@ -15,8 +15,9 @@ struct ScreenModel {
                                      // "\x01" a blank left by a wide one that went on
     size_t row, column;
     bool wrapPending;
-    std::string pending;        // bytes of an escape sequence or a UTF-8 character not yet whole
-    std::vector<bool> wrapped;  // a row by row: its text goes on on the next row
+    std::string pending;           // bytes of an escape sequence or a UTF-8 character not yet whole
+    std::vector<bool> wrapped;     // a row by row: its text goes on on the next row
+    size_t savedRow, savedColumn;  // where ESC 7 saved the cursor
 };
 
 void StartScreenModel(ScreenModel *screen, size_t columns, size_t rows);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "tests/child_process.h"
@@ -408,7 +410,19 @@ struct Shell {
     const char *stopped;  // as the shell tells of a stop
 };
 
-const Shell Shells[] = {{"bash", "set -b; ", "Stopped"}, {"zsh", "", "suspended"}};
+// mksh, as fish does, gives a stopped job back its own modes when it continues it.
+const Shell Shells[] = {
+    {"bash", "set -b; ", "Stopped"}, {"zsh", "", "suspended"}, {"mksh", "set -b; ", "Stopped"}};
+
+// A shell that is not installed is left out, and said so: the others are tested all the same.
+bool IsShellInstalled(const Shell &shell)
+{
+    std::string command = std::string("command -v ") + shell.name + " > /dev/null 2>&1";
+    if (system(command.c_str()) == 0)
+        return true;
+    fprintf(stderr, "%s is not installed: its cases are left out\n", shell.name);
+    return false;
+}
 
 // The program's process under test in the window, found by its name and the terminal it
 // runs at.
@@ -482,7 +496,7 @@ void RunShellCase(const Shell &shell, const char *what, const std::vector<Screen
     }
 }
 
-// Under bash and zsh, with job control: a stop by Ctrl-Z or by SIGSTOP from elsewhere, the
+// Under bash, zsh and mksh, with job control: a stop by Ctrl-Z or by SIGSTOP from elsewhere, the
 // run sent to the background and brought back, and a continue with no stop. In the
 // foreground again, the line is drawn once and edited (a fix made with Left and Backspace is
 // judged right); in the background, nothing is drawn.
@@ -493,6 +507,8 @@ TEST(TerminalScreen, StoppedAndContinuedUnderAShellTheLineIsEditedAgain)
                                           Press({"Left", "Left", "BSpace"}), Type("o"),
                                           Press({"Enter"})};
     for (const Shell &shell : Shells) {
+        if (!IsShellInstalled(shell))
+            continue;
         std::vector<ScreenStep> steps = {
             Type("All scr"), Await(Prompt(0) + "All scr"), Press({"C-z"}), Await(shell.stopped),
             Type("bg\n"),    Await(shell.stopped, 2),      Type("fg\n"),   Await("All scr", 3)};
@@ -516,6 +532,8 @@ TEST(TerminalScreen, StoppedAndContinuedUnderAShellTheLineIsEditedAgain)
 TEST(TerminalScreen, StartedInTheBackgroundItWaitsThereAndEditsInTheForeground)
 {
     for (const Shell &shell : Shells) {
+        if (!IsShellInstalled(shell))
+            continue;
         TmuxScreen screen;
         ASSERT_TRUE(StartInTmux(&screen, 80, 24, "", true, shell.name));
         ASSERT_TRUE(WaitForTmux(&screen, "$"));
@@ -543,6 +561,8 @@ TEST(TerminalScreen, AResizeWhileStoppedAndAContinueAloneKeepTheLineWhole)
 {
     const std::string line = Row0 + Xs60;
     for (const Shell &shell : Shells) {
+        if (!IsShellInstalled(shell))
+            continue;
         TmuxScreen screen;
         ASSERT_TRUE(StartInTmux(&screen, 80, 24, "", true, shell.name));
         ASSERT_TRUE(WaitForTmux(&screen, "$"));
@@ -587,12 +607,14 @@ TEST(TerminalScreen, AResizeWhileStoppedAndAContinueAloneKeepTheLineWhole)
 // to the line's end first, as readline's does, so what the shell writes next (its own
 // prompt, after the shell script that runs the drill ends) comes after the whole line.
 // Keys typed for the shell with the line that ends the run are the shell's. One test for
-// each shell, so that the two run side by side.
+// each shell, so that they run side by side.
 class UnderEachShell : public testing::TestWithParam<Shell> {};
 
 TEST_P(UnderEachShell, WhatTheShellWritesAndReadsNextIsItsOwn)
 {
     const Shell &shell = GetParam();
+    if (!IsShellInstalled(shell))
+        GTEST_SKIP() << shell.name << " is not installed";
     const std::string line = Row0 + Xs60;
     const std::string drawn = WithoutBlankEnd(Wrapped(Prompt(0) + line + "\n", 80));
     for (const char *key : {"C-c", "C-z"}) {
@@ -670,29 +692,49 @@ TEST(TerminalScreen, ResizesLeaveOneCopyOfTheScreenAndTheShellsLinesAbove)
     EXPECT_EQ(CountOccurrences(all, "xyyyyyyyy"), 1u) << all;
 }
 
-// A window narrowed to two columns, where the line above the prompt takes more rows than the
-// screen has, and widened again: that line is left as the terminal rewrapped it, and the
-// prompt and the line are drawn again below it, each once.
-TEST(TerminalScreen, TwoColumnsAndBackLeaveOneCopyOfThePrompt)
+// A window narrowed to one or two columns, where the line above the prompt takes more rows
+// than the screen has, and widened again: that line is left as the terminal rewrapped it,
+// and the prompt and the line are drawn again below it, each once. At one column every
+// character ends its row; after a narrowing to five columns, tmux's rewrap at two or one
+// puts the input's first rows in its history, and the redraw must leave them joined to the
+// rest.
+TEST(TerminalScreen, OneOrTwoColumnsAndBackLeaveOneCopyOfThePrompt)
 {
-    TmuxScreen screen;
-    ASSERT_TRUE(StartInTmux(&screen, 80, 24));
-    ASSERT_TRUE(WaitForTmux(&screen, Prompt(0)));
-    ASSERT_TRUE(WaitForEditorInTmux(&screen));
-    ASSERT_TRUE(TypeInTmux(&screen, "All scr"));
-    ASSERT_TRUE(WaitForTmux(&screen, Prompt(0) + "All scr"));
-    ASSERT_TRUE(ResizeTmux(&screen, 2, 24));
-    ASSERT_TRUE(WaitUntil([&] { return PaneTerminalHasSize(&screen, 2, 24); }));
-    ASSERT_TRUE(TypeInTmux(&screen, "i"));
-    ASSERT_TRUE(WaitForTmux(&screen, "sc\nri")) << CaptureVisibleTmux(&screen);
-    ASSERT_TRUE(ResizeTmux(&screen, 80, 24));
-    ASSERT_TRUE(WaitUntil([&] { return PaneTerminalHasSize(&screen, 80, 24); }));
-    ASSERT_TRUE(TypeInTmux(&screen, "p"));
-    ASSERT_TRUE(WaitForTmux(&screen, Prompt(0) + "All scrip")) << CaptureTmux(&screen);
-    std::string all = CaptureTmux(&screen);
-    EXPECT_EQ(CountOccurrences(all, Prompt(0).substr(0, 20)), 1u) << all;
-    EXPECT_EQ(CountOccurrences(all, "All scr") - CountOccurrences(all, "All scripture must"), 1u)
-        << all;  // the banner's notice starts as the line does
+    const struct {
+        std::vector<std::pair<int, std::string>> steps;  // a width, then what is typed at it
+    } cases[] = {
+        {{{2, "i"}, {80, "p"}}},
+        {{{1, "i"}, {80, "p"}}},
+        {{{5, "ipture_is_given_by_inspira"}, {2, "t"}, {80, "i"}}},
+        {{{5, "ipture"}, {1, "x"}, {80, "p"}}},
+    };
+    for (const auto &c : cases) {
+        TmuxScreen screen;
+        ASSERT_TRUE(StartInTmux(&screen, 80, 24));
+        ASSERT_TRUE(WaitForTmux(&screen, Prompt(0)));
+        ASSERT_TRUE(WaitForEditorInTmux(&screen));
+        std::string line = "All scr";
+        ASSERT_TRUE(TypeInTmux(&screen, line));
+        ASSERT_TRUE(WaitForTmux(&screen, Prompt(0) + line));
+        std::string widths;
+        for (const auto &[width, typed] : c.steps) {
+            widths += " " + std::to_string(width);
+            ASSERT_TRUE(ResizeTmux(&screen, width, 24));
+            ASSERT_TRUE(WaitUntil([&] { return PaneTerminalHasSize(&screen, width, 24); }));
+            line += typed;
+            ASSERT_TRUE(TypeInTmux(&screen, typed));
+            std::string rows = WithoutBlankEnd(Wrapped(line + "\n", static_cast<size_t>(width)));
+            rows = rows.substr(rows.rfind('\n', rows.rfind('\n') - 1) + 1);  // the last two
+            ASSERT_TRUE(WaitForTmux(&screen, rows)) << widths << ":\n"
+                                                    << CaptureVisibleTmux(&screen);
+        }
+        std::string all = CaptureTmux(&screen);
+        EXPECT_EQ(CountOccurrences(all, Prompt(0).substr(0, 20)), 1u) << widths << ":\n" << all;
+        EXPECT_EQ(CountOccurrences(all, "All scr") - CountOccurrences(all, "All scripture must"),
+                  1u)
+            << widths << ":\n"
+            << all;  // the banner's notice starts as the line does
+    }
 }
 
 // A line whose length the new width divides ends in the row's last column, where a

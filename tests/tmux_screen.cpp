@@ -70,9 +70,13 @@ bool StartInTmux(TmuxScreen *screen, int width, int height, const char *pipeTo,
     std::vector<std::string> words = {
         "new-session",         "-d", "-s", "drill", "-x", std::to_string(width), "-y",
         std::to_string(height)};
-    if (interactiveShell && std::string(shell) == "zsh")
+    if (interactiveShell && std::string(shell) == "zsh") {
         words.insert(words.end(), {"env", "PS1=$ ", "zsh", "-f", "-i"});
-    else if (interactiveShell)
+    } else if (interactiveShell && std::string(shell) == "mksh") {
+        // mksh run by root takes no prompt from its environment: its start-up file sets it.
+        std::ofstream(screen->folder + "/mkshrc") << "PS1='$ '\n";
+        words.insert(words.end(), {"env", "ENV=" + screen->folder + "/mkshrc", "mksh", "-i"});
+    } else if (interactiveShell)
         words.insert(words.end(), {"env", "PS1=$ ", "bash", "--norc", "--noprofile", "-i"});
     else
         words.insert(words.end(), {"sh", screen->folder + "/run-drill"});

@@ -20,8 +20,8 @@ struct TmuxScreen {
 // its command ends. The command is the program under test (VERSE_DRILL_PROGRAM), run by a
 // shell script that notes the terminal's modes before and after it (stty -g) and its exit
 // status, for ModesInTmux and ExitStatusInTmux; with pipeTo, the program's output goes
-// through that command. With an interactive shell, the window runs that shell ("bash" or
-// "zsh", without their start-up files), and the script is typed in it as the command in
+// through that command. With an interactive shell, the window runs that shell ("bash", "zsh"
+// or "mksh", without their start-up files), and the script is typed in it as the command in
 // DrillCommandLine.
 bool StartInTmux(TmuxScreen *screen, int width = 80, int height = 24, const char *pipeTo = "",
                  bool interactiveShell = false, const char *shell = "bash");
