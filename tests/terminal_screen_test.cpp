@@ -375,7 +375,7 @@ TEST(TerminalScreen, AfterAResizeThePromptIsWholeAndTheLineDrawnOnce)
         ASSERT_TRUE(WaitForEditorInTmux(&screen));
         std::string line = Row0 + Xs60;
         ASSERT_TRUE(TypeInTmux(&screen, line));
-        ASSERT_TRUE(WaitUntil([&] {
+        ASSERT_TRUE(WaitInTmux(&screen, "the prompt and the line once: " + line, [&] {
             return EndsWithPromptAndLineOnce(CaptureVisibleTmux(&screen), line, c.startWidth);
         })) << CaptureVisibleTmux(&screen);
         if (c.cursorAtStart) {
@@ -383,10 +383,12 @@ TEST(TerminalScreen, AfterAResizeThePromptIsWholeAndTheLineDrawnOnce)
         }
         for (int width : c.widths) {
             ASSERT_TRUE(ResizeTmux(&screen, width, 24));
-            EXPECT_TRUE(WaitUntil([&] {
-                return EndsWithPromptAndLineOnce(CaptureVisibleTmux(&screen), line, width);
-            })) << c.startWidth
-                << " to " << width << ":\n"
+            EXPECT_TRUE(WaitInTmux(&screen, "the prompt and the line once: " + line,
+                                   [&] {
+                                       return EndsWithPromptAndLineOnce(CaptureVisibleTmux(&screen),
+                                                                        line, width);
+                                   }))
+                << c.startWidth << " to " << width << ":\n"
                 << CaptureVisibleTmux(&screen);
         }
         int width = c.widths.back();
@@ -577,10 +579,10 @@ TEST(TerminalScreen, AResizeWhileStoppedAndAContinueAloneKeepTheLineWhole)
         ASSERT_GT(program, 0);
         ASSERT_EQ(kill(program, SIGCONT), 0);
         ASSERT_TRUE(TypeInTmux(&screen, "Q"));
-        ASSERT_TRUE(WaitUntil([&] {
-            return EndsWithPromptAndLineOnce(CaptureVisibleTmux(&screen), "Q" + line, 80);
-        })) << shell.name
-            << ": a continue alone\n"
+        ASSERT_TRUE(WaitInTmux(
+            &screen, "the prompt and the line once: Q" + line,
+            [&] { return EndsWithPromptAndLineOnce(CaptureVisibleTmux(&screen), "Q" + line, 80); }))
+            << shell.name << ": a continue alone\n"
             << CaptureVisibleTmux(&screen);
         EXPECT_EQ(CountOccurrences(CaptureTmux(&screen), Prompt(0)), 1u) << shell.name;
         ASSERT_TRUE(PressInTmux(&screen, {"C-z"}));
@@ -593,10 +595,12 @@ TEST(TerminalScreen, AResizeWhileStoppedAndAContinueAloneKeepTheLineWhole)
         ASSERT_TRUE(TypeInTmux(&screen, "Q"));
         ASSERT_TRUE(PressInTmux(&screen, {"End"}));
         ASSERT_TRUE(TypeInTmux(&screen, "Z"));
-        EXPECT_TRUE(WaitUntil([&] {
-            return EndsWithPromptAndLineOnce(CaptureVisibleTmux(&screen), "QQ" + line + "Z", 50);
-        })) << shell.name
-            << ": a resize while stopped\n"
+        EXPECT_TRUE(WaitInTmux(&screen, "the prompt and the line once: QQ" + line + "Z",
+                               [&] {
+                                   return EndsWithPromptAndLineOnce(CaptureVisibleTmux(&screen),
+                                                                    "QQ" + line + "Z", 50);
+                               }))
+            << shell.name << ": a resize while stopped\n"
             << CaptureVisibleTmux(&screen);
         ASSERT_TRUE(TypeInTmux(&screen, "\x15quit\n"));
         EXPECT_EQ(ExitStatusInTmux(&screen), 0) << shell.name;
@@ -665,7 +669,7 @@ TEST(TerminalScreen, ResizesLeaveOneCopyOfTheScreenAndTheShellsLinesAbove)
     ASSERT_TRUE(WaitForEditorInTmux(&screen));
     std::string line = Row0 + Xs60;
     ASSERT_TRUE(TypeInTmux(&screen, line));
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(WaitInTmux(&screen, "the prompt and the line once: " + line, [&] {
         return EndsWithPromptAndLineOnce(CaptureVisibleTmux(&screen), line, 80);
     })) << CaptureVisibleTmux(&screen);
     const struct {
@@ -673,14 +677,17 @@ TEST(TerminalScreen, ResizesLeaveOneCopyOfTheScreenAndTheShellsLinesAbove)
     } sizes[] = {{50, 24}, {50, 24}, {100, 24}, {30, 24}, {30, 12}, {70, 30}, {44, 24}, {80, 24}};
     for (const auto &size : sizes) {
         ASSERT_TRUE(ResizeTmux(&screen, size.width, size.height));
-        ASSERT_TRUE(
-            WaitUntil([&] { return PaneTerminalHasSize(&screen, size.width, size.height); }));
+        ASSERT_TRUE(WaitInTmux(&screen, "the terminal at its new size", [&] {
+            return PaneTerminalHasSize(&screen, size.width, size.height);
+        }));
         line += "y";
         ASSERT_TRUE(TypeInTmux(&screen, "y"));
-        EXPECT_TRUE(WaitUntil([&] {
-            return EndsWithPromptAndLineOnce(CaptureVisibleTmux(&screen), line, size.width);
-        })) << size.width
-            << "x" << size.height << ":\n"
+        EXPECT_TRUE(WaitInTmux(&screen, "the prompt and the line once: " + line,
+                               [&] {
+                                   return EndsWithPromptAndLineOnce(CaptureVisibleTmux(&screen),
+                                                                    line, size.width);
+                               }))
+            << size.width << "x" << size.height << ":\n"
             << CaptureVisibleTmux(&screen);
     }
     ASSERT_TRUE(TypeInTmux(&screen, "\nquit\n"));
@@ -720,7 +727,8 @@ TEST(TerminalScreen, OneOrTwoColumnsAndBackLeaveOneCopyOfThePrompt)
         for (const auto &[width, typed] : c.steps) {
             widths += " " + std::to_string(width);
             ASSERT_TRUE(ResizeTmux(&screen, width, 24));
-            ASSERT_TRUE(WaitUntil([&] { return PaneTerminalHasSize(&screen, width, 24); }));
+            ASSERT_TRUE(WaitInTmux(&screen, "the terminal at its new size",
+                                   [&] { return PaneTerminalHasSize(&screen, width, 24); }));
             line += typed;
             ASSERT_TRUE(TypeInTmux(&screen, typed));
             std::string rows = WithoutBlankEnd(Wrapped(line + "\n", static_cast<size_t>(width)));
@@ -753,19 +761,22 @@ TEST(TerminalScreen, AWidthThatDividesTheLineLeavesOneCopyOfThePrompt)
     ASSERT_TRUE(WaitForTmux(&screen, Prompt(0) + line));
     for (int width : {44, 80, 22, 80, 11, 80}) {
         ASSERT_TRUE(ResizeTmux(&screen, width, 24));
-        ASSERT_TRUE(WaitUntil([&] { return PaneTerminalHasSize(&screen, width, 24); }));
+        ASSERT_TRUE(WaitInTmux(&screen, "the terminal at its new size",
+                               [&] { return PaneTerminalHasSize(&screen, width, 24); }));
         for (const std::string &key : {std::string("y"), std::string("\x7f")}) {
             std::string shown = key == "y" ? line + "y" : line;
             ASSERT_TRUE(TypeInTmux(&screen, key));
-            EXPECT_TRUE(WaitUntil([&] {
-                std::string visible = CaptureVisibleTmux(&screen);
-                if (width >= 22)
-                    return EndsWithPromptAndLineOnce(visible, shown, width);
-                std::string rows = WithoutBlankEnd(Wrapped(shown + "\n", width));
-                return visible.size() >= rows.size() &&
-                       visible.compare(visible.size() - rows.size(), rows.size(), rows) == 0;
-            })) << width
-                << " columns:\n"
+            EXPECT_TRUE(WaitInTmux(
+                &screen, "the prompt and the line once, their last rows: " + shown,
+                [&] {
+                    std::string visible = CaptureVisibleTmux(&screen);
+                    if (width >= 22)
+                        return EndsWithPromptAndLineOnce(visible, shown, width);
+                    std::string rows = WithoutBlankEnd(Wrapped(shown + "\n", width));
+                    return visible.size() >= rows.size() &&
+                           visible.compare(visible.size() - rows.size(), rows.size(), rows) == 0;
+                }))
+                << width << " columns:\n"
                 << CaptureVisibleTmux(&screen);
         }
     }

@@ -173,7 +173,7 @@ static std::string HowWindowEnded(TmuxScreen *screen)
                           : "the program ended with status " + status;
 }
 
-bool WaitForTmux(TmuxScreen *screen, const std::string &text, size_t times)
+bool WaitInTmux(TmuxScreen *screen, const std::string &what, const std::function<bool()> &look)
 {
     pid_t paneProcess = atoi(
         RunTmux(*screen, {"display-message", "-p", "-t", "drill", "#{pane_pid}"}).shown.c_str());
@@ -182,9 +182,9 @@ bool WaitForTmux(TmuxScreen *screen, const std::string &text, size_t times)
     std::string shown, quietShown;
     std::string why;
     for (;;) {
-        shown = CaptureTmux(screen);
-        if (CountOccurrences(shown, text) >= times)
+        if (look())
             return true;
+        shown = CaptureTmux(screen);
         if (SecondsNow() > deadline) {
             why = "the deadline of " + std::to_string(RunDeadlineSeconds()) + " s passed";
             break;
@@ -203,13 +203,20 @@ bool WaitForTmux(TmuxScreen *screen, const std::string &text, size_t times)
         }
         poll(nullptr, 0, 5);
     }
-    fprintf(stderr,
-            "--- awaited in the window%s:\n%s\n--- the window shows instead:\n%s\n--- and then %s; "
-            "%s\n",
-            times > 1 ? (" " + std::to_string(times) + " times").c_str() : "",
-            ShowInvisible(text).c_str(), shown.c_str(), why.c_str(),
-            HowWindowEnded(screen).c_str());
+    fprintf(
+        stderr,
+        "--- awaited in the window:\n%s\n--- the window shows instead:\n%s\n--- and then %s; %s\n",
+        what.c_str(), shown.c_str(), why.c_str(), HowWindowEnded(screen).c_str());
     return false;
+}
+
+bool WaitForTmux(TmuxScreen *screen, const std::string &text, size_t times)
+{
+    std::string what = ShowInvisible(text);
+    if (times > 1)
+        what += "\n(" + std::to_string(times) + " times)";
+    return WaitInTmux(screen, what,
+                      [&] { return CountOccurrences(CaptureTmux(screen), text) >= times; });
 }
 
 std::string PaneTerminalInTmux(TmuxScreen *screen)
@@ -227,7 +234,8 @@ bool WaitForEditorInTmux(TmuxScreen *screen)
     int fd = open(terminal.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
-    bool reading = WaitUntil([&] { return IsEchoOff(fd); });
+    bool reading =
+        WaitInTmux(screen, "the line editor (the echo off)", [&] { return IsEchoOff(fd); });
     close(fd);
     return reading;
 }
@@ -235,7 +243,7 @@ bool WaitForEditorInTmux(TmuxScreen *screen)
 int ExitStatusInTmux(TmuxScreen *screen)
 {
     std::string path = screen->folder + "/run-drill.status";
-    if (!WaitUntil([&] { return access(path.c_str(), F_OK) == 0; }))
+    if (!WaitInTmux(screen, "the program's end", [&] { return access(path.c_str(), F_OK) == 0; }))
         return -1;
     return atoi(ReadWholeFile(path).c_str());
 }

@@ -2,6 +2,7 @@
 // with send-keys and read with capture-pane. Every wait has a deadline.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 #include <sys/types.h>
@@ -40,8 +41,14 @@ std::string CaptureTmux(TmuxScreen *screen);
 // What the window shows now, without what has scrolled away or the blank rows at its end.
 std::string CaptureVisibleTmux(TmuxScreen *screen);
 
-// Waits until the window holds text at least times times; false at the deadline.
+// Waits until the window holds text at least times times. It gives up (false) at the
+// deadline, and as soon as nothing more can come: the program has ended, or all in the
+// window waits for input, and the window has stayed the same for a while. Then it says
+// what it waited for, what the window shows and how the program stands.
 bool WaitForTmux(TmuxScreen *screen, const std::string &text, size_t times = 1);
+
+// The same for any condition (what says what it is).
+bool WaitInTmux(TmuxScreen *screen, const std::string &what, const std::function<bool()> &look);
 
 // The path of the window's terminal (empty at a failure).
 std::string PaneTerminalInTmux(TmuxScreen *screen);
@@ -51,10 +58,11 @@ std::string PaneTerminalInTmux(TmuxScreen *screen);
 std::string ReadProcessState(pid_t process);
 
 // Waits until the program reads a line through its line editor (the window's terminal has
-// its echo off then), so that keys typed next reach the editor; false at the deadline.
+// its echo off then), so that keys typed next reach the editor; false when WaitInTmux gives
+// up.
 bool WaitForEditorInTmux(TmuxScreen *screen);
 
-// The exit status of the program under test once it has ended (-1 at the deadline).
+// The exit status of the program under test once it has ended (-1 when WaitInTmux gives up).
 int ExitStatusInTmux(TmuxScreen *screen);
 
 // The terminal's modes as stty -g gave them before ("before") or after ("after") the run.
