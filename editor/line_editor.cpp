@@ -205,21 +205,6 @@ EditorKeyResult EditLineWithKey(LineEditor *editor, unsigned char byte)
     return CarryOutKey(editor, DecodeKeyByte(&editor->keys, byte));  // a report: nothing
 }
 
-EditorKeyResult EditLineWithTerminalByte(LineEditor *editor, unsigned char byte)
-{
-    TakeTerminalByteOfEditor(editor, byte);
-    return EditLineWithReadyKeys(editor);
-}
-
-EditorKeyResult EditLineWithReadyKeys(LineEditor *editor)
-{
-    EditorKeyResult result = EditorWantsMore;
-    unsigned char key = 0;
-    while (result == EditorWantsMore && TakeTypedKey(editor, &key))
-        result = EditLineWithKey(editor, key);
-    return result;
-}
-
 void GiveUpAwaitedKeys(LineEditor *editor)
 {
     GiveUpAwaitedReport(editor->reports);

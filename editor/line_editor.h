@@ -44,13 +44,6 @@ bool TakeTypedKey(LineEditor *editor, unsigned char *key);
 // Takes one byte of the keys typed, as TakeTypedKey gives them.
 EditorKeyResult EditLineWithKey(LineEditor *editor, unsigned char key);
 
-// Every key the exchange lets go on, up to one that ends the line or the input (the rest
-// stay in the exchange): for callers that stop for no key.
-EditorKeyResult EditLineWithReadyKeys(LineEditor *editor);
-
-// One byte from the terminal, then EditLineWithReadyKeys.
-EditorKeyResult EditLineWithTerminalByte(LineEditor *editor, unsigned char byte);
-
 // Whether the keys so far end in an unfinished escape sequence, or in bytes that may begin
 // a report of the cursor: their rest may still be on its way. The caller waits a while for
 // it, then calls GiveUpAwaitedKeys.

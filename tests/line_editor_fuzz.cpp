@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editor/line_editor.h"
+#include "tests/editor_feeding.h"
 #include "tests/screen_model.h"
 #include "text/character_width.h"
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "editor/line_editor.h"
+#include "tests/editor_feeding.h"
 #include "tests/screen_model.h"
 #include "tests/test_support.h"
 
