@@ -724,7 +724,9 @@ TEST(TerminalScreen, OneOrTwoColumnsAndBackLeaveOneCopyOfThePrompt)
         ASSERT_TRUE(TypeInTmux(&screen, line));
         ASSERT_TRUE(WaitForTmux(&screen, Prompt(0) + line));
         std::string widths;
-        for (const auto &[width, typed] : c.steps) {
+        for (const auto &step : c.steps) {
+            int width = step.first;
+            const std::string &typed = step.second;
             widths += " " + std::to_string(width);
             ASSERT_TRUE(ResizeTmux(&screen, width, 24));
             ASSERT_TRUE(WaitInTmux(&screen, "the terminal at its new size",
