@@ -11,7 +11,8 @@ import {cpSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync} from
 import {networkInterfaces, tmpdir} from "node:os";
 import path from "node:path";
 import {fileURLToPath, pathToFileURL} from "node:url";
-import {callInPage, deadline, launchEngine, resolvePackage, waitInPage} from "./engines.mjs";
+import {callInPage, deadline, isBrowserCrash, launchEngine, resolvePackage, waitInPage} from
+    "./engines.mjs";
 import {dialogueText, expectedRows} from "./expected_dialogue.mjs";
 import {filesOf, serveSite} from "./site_server.mjs";
 
@@ -20,13 +21,9 @@ const program = process.env.VERSE_DRILL_PROGRAM;
 const site = process.env.VERSE_DRILL_SITE;
 const sourceDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 
-// WebKitGTK's page process can die under load (MiniBrowser prints "WebProcess CRASHED"; its
-// driver then reports a result it could not parse, or a session deleted). That is the
-// browser's fault, not the page's: a test (or a row of one) that meets it is run once more,
-// in a browser started afresh, and the crash is told. Any other failure stands.
-const isBrowserCrash = (error) =>
-    engine === "webkit" && /Could not parse|page crash|NoSuchSession/.test(
-                               `${error?.name} ${error?.message} ${error?.cause?.message}`);
+// WebKitGTK's page process can die under load (MiniBrowser prints "WebProcess CRASHED").
+// That is the browser's fault, not the page's: a test (or a row of one) that meets it is run
+// once more, in a browser started afresh, and the crash is told. Any other failure stands.
 function runOnceMoreAfterCrash(fn) {
   return async (t) => {
     const rowTest = (name, rowFn) => t.test(name, runOnceMoreAfterCrash(rowFn));
@@ -37,7 +34,7 @@ function runOnceMoreAfterCrash(fn) {
     try {
       return await fn(withRows);
     } catch (error) {
-      if (!isBrowserCrash(error))
+      if (engine !== "webkit" || !isBrowserCrash(error))
         throw error;
       t.diagnostic(`the browser crashed (${error.message}): run once more`);
       console.error(`# the browser crashed (${error.message}): run once more`);

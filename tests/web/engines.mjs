@@ -5,12 +5,26 @@
 // Each browser is found on the PATH or named by a variable: CHROMIUM, FIREFOX,
 // WEBKIT_WEBDRIVER and WEBKIT_MINIBROWSER.
 import {spawn, spawnSync} from "node:child_process";
+import {readdirSync, readFileSync} from "node:fs";
 import {createRequire} from "node:module";
 import {createServer as createHttpServer} from "node:http";
 import {createServer} from "node:net";
 import path from "node:path";
 
-export const deadline = 20000;  // only a hang takes this long
+// Only a hang takes this long, on a machine however slow or crowded (three browsers side by
+// side on two busy cores take a new build's worker in up to half a minute).
+export const deadline = 60000;
+
+// A browser's own crash, as its driver reports it (WebKitGTK's page process can die under
+// load: its driver then reports a result it could not parse, or a session deleted). Nothing
+// more comes from that page: a wait gives up at once.
+export const isBrowserCrash = (error) =>
+    /Could not parse|page crash|NoSuchSession/.test(
+        `${error?.name} ${error?.message} ${error?.cause?.message}`);
+
+// Ended from outside (node's test runner at its timeout sends SIGTERM), the run still ends its
+// browsers and their drivers, which the "exit" handlers below do.
+process.once("SIGTERM", () => process.exit(143));
 
 // The tests' packages live outside the source tree, in the folder that
 // VERSE_DRILL_TEST_PACKAGES names (tests/web/install-packages.sh fills it).
@@ -210,19 +224,35 @@ function frameHolder() {
   return holder;
 }
 
+// The processes whose parent is pid, as /proc tells them.
+function childrenOf(pid) {
+  const children = [];
+  for (const entry of readdirSync("/proc")) {
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      if (Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]) === pid)
+        children.push(Number(entry));
+    } catch {
+      // not a process, or gone
+    }
+  }
+  return children;
+}
+
 // WebKit has no per-page context over WebDriver: one window serves every page, each
 // page on an origin of its own, so that no page sees another's worker or cache.
 async function startWebKitSession(Builder) {
   const port = await findFreePort();
-  // In a process group of its own, with the MiniBrowser it starts: a browser whose session
-  // broke is not ended by the driver, and goes with the group.
   const server = spawn(findOnPath("WEBKIT_WEBDRIVER", ["WebKitWebDriver"]), [`--port=${port}`],
-                       {stdio: ["ignore", "ignore", "inherit"], detached: true});
+                       {stdio: ["ignore", "ignore", "inherit"]});
+  // A browser whose session broke is not ended by its driver: it is ended with the driver.
   const stopServer = () => {
-    try {
-      process.kill(-server.pid, "SIGKILL");
-    } catch {
-      // gone already
+    for (const pid of [...childrenOf(server.pid), server.pid]) {
+      try {
+        process.kill(pid, "SIGKILL");
+      } catch {
+        // gone already
+      }
     }
   };
   process.once("exit", stopServer);
@@ -369,6 +399,8 @@ export async function waitInPage(page, what, fn, ...args) {
       if (value)
         return value;
     } catch (error) {
+      if (isBrowserCrash(error))
+        throw error;
       failure = error;
     }
     if (Date.now() > end)
