@@ -527,8 +527,11 @@ async function cutNetwork(page, cut) {
 // A worker is active only once its cache is filled. Its state is not asked for: WebKit
 // goes on telling "activating" to a page that was loaded while the worker activated.
 // The caches are those of the copy of the site at scope.
-function waitForCache(page, scope = "/") {
-  return waitInPage(page, "the worker's cache", async (scope) => {
+// With the files expected, it waits until the cache holds them: a cache dropped and filled
+// again is seen on the way, empty or part filled. At the deadline it returns what it saw
+// last, for the comparison to show.
+async function waitForCache(page, scope = "/", expected = null) {
+  const seen = () => waitInPage(page, "the worker's cache", async (scope) => {
     const registration = await navigator.serviceWorker.getRegistration();
     if (!registration?.active)
       return false;
@@ -539,6 +542,18 @@ function waitForCache(page, scope = "/") {
     const kept = (await cache.keys()).map((request) => new URL(request.url).pathname.slice(scope.length));
     return {name: names[0], kept: kept.sort()};
   }, scope);
+  for (const end = Date.now() + deadline;;) {
+    const cache = await seen();
+    if (expected === null || JSON.stringify(cache) === JSON.stringify(expected) ||
+        Date.now() > end)
+      return cache;
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
+// Asserts that the worker's cache comes to be the one expected (filesKept's).
+async function expectCache(page, expected, scope = "/") {
+  assert.deepEqual(await waitForCache(page, scope, expected), expected);
 }
 
 // The cache a build's worker fills, as the worker names it, and the files it keeps.
@@ -553,7 +568,7 @@ test(`${engine}: after one visit the page works offline, and a new build replace
   const page = await openPage();
   const first = filesKept(site);
   assert.deepEqual(first.kept, filesOf(site).filter((name) => name !== "service-worker.js"));
-  assert.deepEqual(await waitForCache(page), first);
+  await expectCache(page, first);
 
   await cutNetwork(page, true);
   await page.reload();
@@ -587,7 +602,7 @@ test(`${engine}: after one visit the page works offline, and a new build replace
     await page.reload();
     await waitInPage(page, "the rebuilt page", () => document.title === "verse-drill, rebuilt");
     await waitForFirstPrompt(page);
-    assert.deepEqual(await waitForCache(page), second);  // the old cache is gone
+    await expectCache(page, second);  // the old cache is gone
     assert.deepEqual(page.served.requested.filter((name) => !second.kept.includes(name) &&
                                                             name !== "service-worker.js"), []);
     await closePage(page);
@@ -844,7 +859,7 @@ const workerCells = [
      delete served.answers["verse-drill.wasm"];
      await page.reload();
      await waitForBuild(page, oldBuild);
-     assert.deepEqual(await waitForCache(page), filesKept(site));
+     await expectCache(page, filesKept(site));
    }},
   {state: "installing", event: "visit",
    what: "the page comes from the network, and the cache is filled after",
@@ -853,7 +868,7 @@ const workerCells = [
      await waitForBuild(page, oldBuild);
      assert.equal(await callInPage(page, () => navigator.serviceWorker.controller), null);
      release();
-     assert.deepEqual(await waitForCache(page), filesKept(site));
+     await expectCache(page, filesKept(site));
    }},
   {state: "installing", event: "failed fetch",
    what: "a filter's page for a file: nothing kept, the next visit asks for nothing anew, " +
@@ -869,7 +884,7 @@ const workerCells = [
      await endTheWaitForRetry(page);
      await page.reload();
      await waitForBuild(page, oldBuild);
-     assert.deepEqual(await waitForCache(page), filesKept(site));
+     await expectCache(page, filesKept(site));
    }},
   {state: "installing", event: "offline",
    what: "the network cut: nothing kept, and the next visit fills the cache",
@@ -883,7 +898,7 @@ const workerCells = [
      served.askedAnew.length = 0;
      await page.reload();
      await waitForBuild(page, oldBuild);
-     assert.deepEqual(await waitForCache(page), filesKept(site));
+     await expectCache(page, filesKept(site));
    }},
   {state: "installing", event: "update",
    what: "a new build deployed meanwhile: nothing of the old kept, the new one's next",
@@ -894,7 +909,7 @@ const workerCells = [
      assert.deepEqual(await cachesOf(page), []);
      await page.reload();
      await waitForBuild(page, newBuild);
-     assert.deepEqual(await waitForCache(page), filesKept(served.folder));
+     await expectCache(page, filesKept(served.folder));
    }},
   {state: "active", event: "visit", what: "the page comes from the cache alone",
    async run({page, served}) {
@@ -929,7 +944,7 @@ const workerCells = [
      await page.reload();
      await waitForBuild(page, oldBuild);
      assert.equal(await callInPage(page, () => location.search), "");
-     assert.deepEqual(await waitForCache(page), filesKept(site));
+     await expectCache(page, filesKept(site));
      const kept = await callInPage(page, async (name) =>
          (await (await caches.open(name)).match("verse-drill.wasm")).arrayBuffer()
              .then((bytes) => bytes.byteLength), filesKept(site).name);
@@ -949,7 +964,7 @@ const workerCells = [
        await page.reload();
        await waitForBuild(page, oldBuild);
      }
-     assert.deepEqual(await waitForCache(page), filesKept(site));
+     await expectCache(page, filesKept(site));
    }},
   {state: "active", event: "policy",
    what: "a copy kept with a server policy since removed: dropped, loaded from the network, kept again",
@@ -962,7 +977,7 @@ const workerCells = [
      await page.reload();
      await waitForBuild(page, oldBuild);
      assert.equal(await callInPage(page, () => location.search), "");
-     assert.deepEqual(await waitForCache(page), filesKept(site));
+     await expectCache(page, filesKept(site));
      const policy = await callInPage(page, async (name) =>
          (await (await caches.open(name)).match("index.html")).headers.get("Content-Security-Policy"),
          filesKept(site).name);
@@ -1023,7 +1038,7 @@ const workerCells = [
      writeFileSync(program, whole);
      await page.reload();
      await waitForBuild(page, newBuild);
-     assert.deepEqual(await waitForCache(page), filesKept(served.folder));
+     await expectCache(page, filesKept(served.folder));
    }},
   {state: "stale", event: "offline", what: "the old build, whole, from the cache",
    async run({page, served}) {
@@ -1090,7 +1105,7 @@ test(`${engine}: a new build copied over the old file by file: a whole build at 
     assert.deepEqual(await cachesOf(page), [filesKept(site).name], `after ${step.name}`);
   }
   await waitForBuild(page, newBuild);
-  assert.deepEqual(await waitForCache(page), filesKept(build));
+  await expectCache(page, filesKept(build));
   await closeReloadedPage(page);
 });
 
@@ -1113,7 +1128,7 @@ test(`${engine}: two copies of the site on one origin keep their own offline cac
   for (const scope of [smith, jones]) {
     await page.goto(new URL(scope, served.base).href);
     await waitForBuild(page, oldBuild);
-    assert.deepEqual(await waitForCache(page, scope), filesKept(site, scope));
+    await expectCache(page, filesKept(site, scope), scope);
   }
   // Caches named as before each copy had its own: a new build deletes only its copy's.
   const earlier = {"verse-drill-0123456789abcdef": jones, "verse-drill-fedcba9876543210": smith};
@@ -1126,7 +1141,7 @@ test(`${engine}: two copies of the site on one origin keep their own offline cac
   await page.reload();
   await waitForBuild(page, oldBuild);  // from the cache, while the new build is kept
   await waitForBuild(page, newBuild);
-  assert.deepEqual(await waitForCache(page, jones), filesKept(served.copies[jones], jones));
+  await expectCache(page, filesKept(served.copies[jones], jones), jones);
   assert.deepEqual(await cachesOf(page, smith), [filesKept(site, smith).name]);
   await waitInPage(page, "the earlier caches' deletion", earlierCachesLeft, false)
       .catch(() => {});  // let the comparison show what is left
@@ -1859,7 +1874,7 @@ test(`${engine}: a copy for offline visits that cannot be kept is told, and trie
       await endTheWaitForRetry(page);
       await page.reload();
       await waitForFirstPrompt(page);
-      assert.deepEqual(await waitForCache(page), filesKept(site));
+      await expectCache(page, filesKept(site));
       await closeReloadedPage(page, /404|Not Found|manifest/i);
     });
   }
@@ -1879,7 +1894,7 @@ test(`${engine}: a copy for offline visits that cannot be kept is told, and trie
       const page = await openPage({}, served);
       const enforced = await callInPage(page, () => typeof trustedTypes !== "undefined");
       if (row.kept || !enforced) {
-        assert.deepEqual(await waitForCache(page), filesKept(site));
+        await expectCache(page, filesKept(site));
       } else {
         const note = await waitInPage(page, "the note on the offline copy", () =>
             !document.getElementById("offline-note").hidden &&

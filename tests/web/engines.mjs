@@ -247,6 +247,8 @@ async function startWebKitSession(Builder) {
                        {stdio: ["ignore", "ignore", "inherit"]});
   // A browser whose session broke is not ended by its driver: it is ended with the driver.
   const stopServer = () => {
+    if (server.exitCode !== null || server.signalCode !== null)
+      return;  // its number may be another's now
     for (const pid of [...childrenOf(server.pid), server.pid]) {
       try {
         process.kill(pid, "SIGKILL");
