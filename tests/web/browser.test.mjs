@@ -756,10 +756,10 @@ async function waitForBuild(page, expected) {
   assert.deepEqual(await callInPage(page, shownBuild, null, firstPrompt), {...want, prompted: true});
 }
 
-// Waits until what the server has seen makes condition true; only a hang takes 20 s.
+// Waits until what the server has seen makes condition true; only a hang takes the deadline.
 async function waitForServer(what, condition) {
-  for (const end = Date.now() + 20000; !condition();) {
-    assert.ok(Date.now() < end, `waited 20 s for ${what}`);
+  for (const end = Date.now() + deadline; !condition();) {
+    assert.ok(Date.now() < end, `waited ${deadline / 1000} s for ${what}`);
     await new Promise((resolve) => setTimeout(resolve, 20));
   }
 }
