@@ -132,12 +132,17 @@ bool AreKeysReady(const CursorReportExchange *exchange)
     return exchange->state != ReportAwaited && exchange->keysTaken < exchange->keysKept;
 }
 
+// The milliseconds from now until end, none once it has passed.
+static long long MillisecondsUntil(long long end, long long now)
+{
+    return end > now ? end - now : 0;
+}
+
 long long MillisecondsUntilReportDue(const CursorReportExchange *exchange, long long now)
 {
     if (exchange->state != ReportAwaited)
         return -1;
-    long long due = exchange->askedAt + CursorReportMilliseconds;
-    return due > now ? due - now : 0;
+    return MillisecondsUntil(exchange->askedAt + CursorReportMilliseconds, now);
 }
 
 void GiveUpAwaitedReport(CursorReportExchange *exchange)
@@ -165,8 +170,7 @@ bool IsReportOutstanding(const CursorReportExchange *exchange)
 
 long long MillisecondsLeftForLateReport(const CursorReportExchange *exchange, long long now)
 {
-    long long end = exchange->askedAt + LateReportMilliseconds;
-    return end > now ? end - now : 0;
+    return MillisecondsUntil(exchange->askedAt + LateReportMilliseconds, now);
 }
 
 void ForgetOutstandingReports(CursorReportExchange *exchange)

@@ -740,8 +740,7 @@ void SetLineScreenSize(LineScreen *screen, size_t columns, size_t rows)
 
 bool HasLineScreenSize(const LineScreen *screen, size_t columns, size_t rows)
 {
-    return screen->columns == (columns > 0 ? columns : 80) &&
-           screen->rows == (rows > 0 ? rows : 24);
+    return screen->columns == ColumnsOrUsual(columns) && screen->rows == RowsOrUsual(rows);
 }
 
 /* The record of what was shown ------------------------------------------------------------ */

@@ -433,9 +433,8 @@ bool StopForSuspendKey()
     Continued = 0;
     GaveBackForStop = stopped;
     sigprocmask(SIG_SETMASK, &blocked, nullptr);
-    if (!stopped && IsInForeground())
-        PutAndNoteModes(&EditorModes,
-                        ModesIfNotNoted);  // the stop was dropped: nobody else took the terminal
+    if (!stopped && IsInForeground())  // the stop was dropped: nobody else took the terminal
+        PutAndNoteModes(&EditorModes, ModesIfNotNoted);
     return stopped;
 }
 
