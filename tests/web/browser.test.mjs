@@ -1961,7 +1961,7 @@ test(`${engine}: on a slow link the first prompt comes first, and no stall is to
   page.served = served;
   await page.goto(served.base);
   const said = [];
-  for (const end = Date.now() + 60000;;) {
+  for (const end = Date.now() + deadline;;) {
     const now = {
       status: await callInPage(page, visibleStatus).catch(() => false),
       prompted: await callInPage(page, (prompt) =>
@@ -1972,7 +1972,7 @@ test(`${engine}: on a slow link the first prompt comes first, and no stall is to
       said.push(now.status);
     if (now.prompted)
       break;
-    assert.ok(Date.now() < end, `waited 60 s for the first prompt; the page said ${JSON.stringify(said)}`);
+    assert.ok(Date.now() < end, `waited ${deadline / 1000} s for the first prompt; the page said ${JSON.stringify(said)}`);
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
   assert.deepEqual(said.filter((status) => status !== false), [], "a failure was told");
@@ -2049,13 +2049,9 @@ test(`${engine}: the input grows with the line an input method composes`, async 
 test(`${engine}: a load that has gone quiet is told, and the drill starts when it goes on`,
      async () => {
   const {page, release} = await openPageWithProgramHeld();
-  // The notice comes a while after the last byte: longer than a wait for a page's change.
-  let status = false;
-  for (const end = Date.now() + 60000; !status;) {
-    status = await callInPage(page, visibleStatus, "has not started");
-    assert.ok(Date.now() < end, "waited 60 s for the notice of a quiet link");
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
+  // The notice comes 12 s after the last byte, well within a wait's deadline.
+  const status = await waitInPage(page, "the notice of a quiet link", visibleStatus,
+                                  "has not started");
   assert.match(status, /^The drill has not started: nothing has come from the server for a while\./);
   release();
   await waitForFirstPrompt(page);
