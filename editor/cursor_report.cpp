@@ -8,6 +8,13 @@ void StartCursorReportExchange(CursorReportExchange *exchange)
     *exchange = CursorReportExchange{};
 }
 
+void AskForTerminalName(CursorReportExchange *exchange)
+{
+    exchange->terminal.nameAsked = true;
+    exchange->nameAwaited = true;
+    exchange->reportsBeforeName = exchange->unanswered;
+}
+
 void AskForCursorReport(CursorReportExchange *exchange, long long now)
 {
     ++exchange->unanswered;
@@ -42,7 +49,14 @@ static bool IsDigit(char byte)
     return byte >= '0' && byte <= '9';
 }
 
-// Whether byte goes on the bytes of a report read so far: ESC [ digits ; digits R.
+static bool IsNameMarker(char byte)
+{
+    return byte == '>' || byte == '?';
+}
+
+// Whether byte goes on the bytes read so far of a report (ESC [ digits ; digits R) or, while
+// it is awaited, of the terminal's name (ESC [ > digits and semicolons c; some give their
+// short name, ESC [ ? 6 c, to both questions of what they are).
 static bool ContinuesReport(const CursorReportExchange *exchange, char byte)
 {
     const char *report = exchange->report;
@@ -53,6 +67,10 @@ static bool ContinuesReport(const CursorReportExchange *exchange, char byte)
         return byte == '[';
     if (length + 1 >= sizeof exchange->report)
         return false;
+    if (length == 2 && IsNameMarker(byte))
+        return exchange->nameAwaited;
+    if (length > 2 && IsNameMarker(report[2]))
+        return IsDigit(byte) || byte == ';' || byte == 'c';
     bool afterDigit = IsDigit(report[length - 1]);
     bool separated = memchr(report, ';', length) != nullptr;
     if (byte == ';')
@@ -79,6 +97,12 @@ static void TakeReport(CursorReportExchange *exchange)
     ++digits;
     unsigned column = ReadNumber(&digits);
     exchange->reportLength = 0;
+    if (exchange->nameAwaited && exchange->reportsBeforeName > 0) {
+        --exchange->reportsBeforeName;
+    } else if (exchange->nameAwaited) {
+        exchange->nameAwaited = false;  // answered the cursor, not the name: the Linux console
+        exchange->terminal.named = TerminalCutsRows;
+    }
     if (--exchange->unanswered > 0)
         return;  // an earlier question's: the cursor has moved since
     if (exchange->state == ReportAwaited) {
@@ -89,6 +113,19 @@ static void TakeReport(CursorReportExchange *exchange)
     exchange->state = NoReportAwaited;
 }
 
+// The terminal's answer to what it is. xterm's number (41), and the short name that some
+// give to both questions (st), name terminals that cut their rows; any other number is one
+// of the many that rewrap (tmux's 84, VTE's 65, the 1 of kitty, konsole and others).
+static void TakeName(CursorReportExchange *exchange)
+{
+    exchange->report[exchange->reportLength] = '\0';
+    const char *digits = exchange->report + 3;
+    bool cuts = exchange->report[2] == '?' || ReadNumber(&digits) == 41;
+    exchange->terminal.named = cuts ? TerminalCutsRows : TerminalRewraps;
+    exchange->nameAwaited = false;
+    exchange->reportLength = 0;
+}
+
 void TakeTerminalByte(CursorReportExchange *exchange, unsigned char byte)
 {
     char read = static_cast<char>(byte);
@@ -96,6 +133,8 @@ void TakeTerminalByte(CursorReportExchange *exchange, unsigned char byte)
         exchange->report[exchange->reportLength++] = read;
         if (read == 'R')
             TakeReport(exchange);
+        else if (read == 'c')
+            TakeName(exchange);
         return;
     }
     KeepUnfinishedReportAsKeys(exchange);
@@ -177,6 +216,7 @@ void ForgetOutstandingReports(CursorReportExchange *exchange)
 {
     GiveUpAwaitedReport(exchange);
     exchange->unanswered = 0;
+    exchange->nameAwaited = false;
     KeepUnfinishedReportAsKeys(exchange);
     exchange->state = NoReportAwaited;
 }

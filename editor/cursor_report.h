@@ -12,6 +12,8 @@
 //   once, and the report, when it comes, is read and dropped.
 // Reports answer questions in order: only the one for the last question asked tells where
 // the cursor is now; one for an earlier question, or one that comes overdue, is dropped.
+// With the first resize's question the terminal is also asked what it is (ESC [ > c); its
+// answer (ESC [ > number ; ... c) comes before the report, and is taken as a report is.
 // It touches no device and reads no clock: times are given by the caller.
 #pragma once
 
@@ -31,14 +33,16 @@ struct CursorReportExchange {
     CursorReportState state;
     size_t unanswered;  // questions asked whose reports have not come
     long long askedAt;  // when the last question was asked, in milliseconds
-    char report[24];    // bytes read that begin a report, if it is one
+    char report[32];    // bytes read that begin a report or the name's answer, if they are
     size_t reportLength;
     char keys[256];               // key bytes not yet taken, in the order they came
     size_t keysTaken;             // from the start of keys
     size_t keysKept;              // to the end of those kept
     CursorReportOutcome outcome;  // what became of the last question, not yet taken
     unsigned row, column;         // where its report put the cursor, from 1
-    ResizeKind terminalKind;      // what the reports after resizes showed the terminal to do
+    TerminalResizing terminal;    // what reports and the terminal's name showed of it
+    bool nameAwaited;             // the terminal was asked what it is, and has not answered
+    size_t reportsBeforeName;     // the reports that come before its answer
 };
 
 // How long keys wait for the report before the screen is drawn without it.
@@ -52,6 +56,9 @@ void StartCursorReportExchange(CursorReportExchange *exchange);
 
 // The question has been sent, at time now.
 void AskForCursorReport(CursorReportExchange *exchange, long long now);
+
+// The question of what the terminal is has been sent, just before the next cursor question.
+void AskForTerminalName(CursorReportExchange *exchange);
 
 // One byte the terminal sent.
 void TakeTerminalByte(CursorReportExchange *exchange, unsigned char byte);

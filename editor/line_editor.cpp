@@ -230,12 +230,13 @@ void StartLineEditor(LineEditor *editor, char *line, size_t capacity, const char
     editor->reports = reports;
     StartKeyDecoder(&editor->keys);
     StartLineScreen(&editor->screen, &editor->line, earlierOutput, columns, rows,
-                    &reports->terminalKind, sendScreen);
+                    &reports->terminal, sendScreen);
 }
 
 void ResizeLineEditor(LineEditor *editor, size_t columns, size_t rows, long long now)
 {
-    ResizeLineScreen(&editor->screen, columns, rows);
+    if (ResizeLineScreen(&editor->screen, columns, rows))
+        AskForTerminalName(editor->reports);
     AskForCursorReport(editor->reports, now);
 }
 

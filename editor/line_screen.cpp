@@ -594,12 +594,12 @@ static void DrawWholeScreen(LineScreen *screen)
 /* Starting, and drawing afresh ------------------------------------------------------------ */
 
 void StartLineScreen(LineScreen *screen, const EditedLine *line, const char *earlierOutput,
-                     size_t columns, size_t rows, ResizeKind *terminalKind,
+                     size_t columns, size_t rows, TerminalResizing *terminal,
                      void (*sendScreen)(const char *bytes, size_t count))
 {
     *screen = LineScreen{};
     screen->line = line;
-    screen->terminalKind = terminalKind;
+    screen->terminal = terminal;
     screen->earlierOutput = earlierOutput;
     const char *lastNewline = strrchr(earlierOutput, '\n');
     screen->promptText = lastNewline != nullptr ? lastNewline + 1 : earlierOutput;

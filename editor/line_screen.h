@@ -55,16 +55,16 @@ struct LineScreen {
     bool inDoubtAfterContinue;  // continued: whether the screen is as left waits for it too
     bool lineAboveLeft;         // the line above an empty prompt is as the terminal laid it
                                 // out after a resize, not as drawn
-    ResizeKind *terminalKind;   // what resizes showed the terminal to do: the caller's, for the run
+    TerminalResizing *terminal;  // what resizes showed of the terminal: the caller's, for the run
     void (*sendScreen)(const char *bytes, size_t count);  // where screen bytes go
     char screen[512];                                     // screen bytes not yet sent
     size_t screenUsed;
 };
 
 // Starts the screen of line, the cursor just after the prompt; earlierOutput is kept by the
-// caller, as is terminalKind. A columns or rows value of 0 means 80 or 24.
+// caller, as is terminal. A columns or rows value of 0 means 80 or 24.
 void StartLineScreen(LineScreen *screen, const EditedLine *line, const char *earlierOutput,
-                     size_t columns, size_t rows, ResizeKind *terminalKind,
+                     size_t columns, size_t rows, TerminalResizing *terminal,
                      void (*sendScreen)(const char *bytes, size_t count));
 
 // Sends what the screen still needs, a pending wrap ended first.
@@ -114,7 +114,9 @@ bool HasLineScreenSize(const LineScreen *screen, size_t columns, size_t rows);
 
 // The terminal is now columns by rows: asks it where its cursor is (ESC [ 6 n) and draws
 // nothing until the answer comes (TakeCursorReport) or is given up (GiveUpCursorReport).
-void ResizeLineScreen(LineScreen *screen, size_t columns, size_t rows);
+// While nothing is known of the terminal's way with a resize, and it has not been asked
+// what it is, asks that first (ESC [ > c): true then.
+bool ResizeLineScreen(LineScreen *screen, size_t columns, size_t rows);
 
 // After a continue that found the terminal's modes as the program left them: a shell that
 // gives a stopped job back its own modes (fish, mksh) may have written below the line all
@@ -126,7 +128,7 @@ bool AskWhetherScreenIsAsLeft(LineScreen *screen);
 
 // The terminal's report of its cursor's place (from 1): from the cursor's row the prompt
 // and the line are drawn again in place, and nothing above them, as DecideResize says; what
-// it learned of the terminal is kept in *terminalKind.
+// it learned of the terminal is kept in *terminal.
 void TakeCursorReport(LineScreen *screen, size_t row, size_t column);
 
 // No report came in time: draws the prompt and the line again as DecideResize says without

@@ -54,18 +54,21 @@ static ResizeKind KindReported(const CursorUnderEachKind &cursor, ReportedCursor
 }
 
 // Where the two kinds do not agree on the prompt's first row and the report does not tell
-// them apart: rewrapping where the report fits both, as most terminals do (tmux when a
-// window is split); else the kind that moves fewer rows up, which erases nothing above.
+// them apart: where the report fits both, the kind the terminal's name tells, else
+// rewrapping, as most terminals do (tmux when a window is split); where it fits neither,
+// the kind that moves fewer rows up, which erases nothing above.
 static ResizeKind KindGuessed(const UnresolvedResize &drawn, const ResizeLayout &layout,
-                              const CursorUnderEachKind &cursor, bool both)
+                              const CursorUnderEachKind &cursor, bool both, ResizeKind named)
 {
+    if (both)
+        return named != ResizeKindUnknown ? named : TerminalRewraps;
     size_t rewrapped = cursor.rewrappedRow + layout.aboveRows;
     size_t cut = cursor.cutRow + drawn.aboveRows;
-    return both || rewrapped <= cut ? TerminalRewraps : TerminalCutsRows;
+    return rewrapped <= cut ? TerminalRewraps : TerminalCutsRows;
 }
 
 ResizeDecision DecideResize(const UnresolvedResize &drawn, const ResizeLayout &layout,
-                            ReportedCursor report, ResizeKind known)
+                            ReportedCursor report, ResizeKind known, ResizeKind named)
 {
     CursorUnderEachKind cursor = FindCursorUnderEachKind(drawn, layout, report);
     ResizeDecision decision{};
@@ -79,7 +82,7 @@ ResizeDecision DecideResize(const UnresolvedResize &drawn, const ResizeLayout &l
     bool agreed = kind == ResizeKindUnknown && cursor.rewrappedRow == cursor.cutRow;
     if (!agreed) {
         if (kind == ResizeKindUnknown)
-            kind = KindGuessed(drawn, layout, cursor, both);
+            kind = KindGuessed(drawn, layout, cursor, both, named);
         promptUp = kind == TerminalRewraps ? cursor.rewrappedRow : cursor.cutRow;
         aboveOwn = kind == TerminalRewraps ? layout.aboveRows : drawn.aboveRows;
     }

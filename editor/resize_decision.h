@@ -14,6 +14,16 @@
 // (xterm, st, the Linux console: the cursor keeps its row and, as far as it can, its column).
 enum ResizeKind { ResizeKindUnknown, TerminalRewraps, TerminalCutsRows };
 
+// What the program knows of the terminal's way with a resize, for the run: what the reports
+// after resizes showed, and what the terminal's answer to the question of what it is
+// (ESC [ > c, asked with the first resize's question) says. No report tells the kinds apart
+// where the cursor's place fits both; the name then does.
+struct TerminalResizing {
+    ResizeKind shown;  // what the reports showed it to do
+    ResizeKind named;  // what terminals of its name do
+    bool nameAsked;
+};
+
 // What was drawn when the terminal was first resized since it was last drawn on: held while
 // the resize waits for the cursor's report, and only then.
 struct UnresolvedResize {
@@ -54,6 +64,8 @@ struct ResizeDecision {
 // Which kind the report shows, where only one of the two puts the cursor where it is; where
 // both do, the kind known before. Where the kind is still not known and both kinds put the
 // prompt's first row on the same row, the prompt and the line are drawn from there and the
-// line above left as it stands; else the kind is guessed (see resize_decision.cpp).
+// line above left as it stands; else, where the report fits both, the kind named, and
+// where the name tells nothing or the report fits neither, the kind is guessed (see
+// resize_decision.cpp).
 ResizeDecision DecideResize(const UnresolvedResize &drawn, const ResizeLayout &layout,
-                            ReportedCursor report, ResizeKind known);
+                            ReportedCursor report, ResizeKind known, ResizeKind named);

@@ -29,7 +29,7 @@ static void DrawFromRow(LineScreen *screen, size_t row)
     DrawInputAfterPrompt(screen);
 }
 
-void ResizeLineScreen(LineScreen *screen, size_t columns, size_t rows)
+bool ResizeLineScreen(LineScreen *screen, size_t columns, size_t rows)
 {
     if (!screen->unresolvedResize) {
         bool onEditorsCursor = screen->drawnLength == screen->line->length &&
@@ -44,8 +44,13 @@ void ResizeLineScreen(LineScreen *screen, size_t columns, size_t rows)
     UnresolvedResize &resize = *screen->unresolvedResize;
     if (screen->columns < resize.narrowestColumns)
         resize.narrowestColumns = screen->columns;
+    const TerminalResizing &terminal = *screen->terminal;
+    bool askName = terminal.shown == ResizeKindUnknown && !terminal.nameAsked;
+    if (askName)
+        PutText(screen, "\x1b[>c");
     PutText(screen, "\x1b[6n");
     SendScreenBytes(screen);
+    return askName;
 }
 
 // The prompt and the input as laid out at the screen's size now.
@@ -66,9 +71,10 @@ static ResizeLayout LayOutAfterResize(LineScreen *screen)
 // Draws the prompt and the line again as the decision says, from the cursor's row.
 static void DrawAfterResize(LineScreen *screen, ReportedCursor report)
 {
+    TerminalResizing *terminal = screen->terminal;
     ResizeDecision decision = DecideResize(*screen->unresolvedResize, LayOutAfterResize(screen),
-                                           report, *screen->terminalKind);
-    *screen->terminalKind = decision.kind;
+                                           report, terminal->shown, terminal->named);
+    terminal->shown = decision.kind;
     screen->unresolvedResize.reset();
     screen->lineAboveLeft = decision.lineAboveLeft;
     PutText(screen, "\r");

@@ -12,7 +12,7 @@
 namespace {
 
 struct ReportStep {
-    enum { Bytes, Ask, Deadline, Quiet, Forget } kind;
+    enum { Bytes, Ask, AskName, Deadline, Quiet, Forget } kind;
     std::string bytes;  // for Bytes: what the terminal sends
 };
 
@@ -21,6 +21,7 @@ ReportStep TerminalSends(const std::string &bytes)
     return {ReportStep::Bytes, bytes};
 }
 const ReportStep Asked{ReportStep::Ask, ""};  // a resize: the question sent
+const ReportStep AskedWithName{ReportStep::AskName, ""};  // the first: what it is asked too
 const ReportStep DeadlinePassed{ReportStep::Deadline, ""};
 const ReportStep NoMoreCame{ReportStep::Quiet, ""};  // an escape's wait passed
 const ReportStep Forgotten{ReportStep::Forget, ""};  // waited for in vain at a give-back
@@ -50,7 +51,9 @@ std::string Transcript(CursorReportExchange *exchange, const std::vector<ReportS
             TakeTerminalByte(exchange, static_cast<unsigned char>(byte));
             TakeWhatGoesOn(exchange, &seen);
         }
-        if (step.kind == ReportStep::Ask)
+        if (step.kind == ReportStep::AskName)
+            AskForTerminalName(exchange);
+        if (step.kind == ReportStep::Ask || step.kind == ReportStep::AskName)
             AskForCursorReport(exchange, 0);
         else if (step.kind == ReportStep::Deadline)
             GiveUpAwaitedReport(exchange);
@@ -70,9 +73,11 @@ struct ReportCase {
     std::string seen;  // as Transcript shows it, after the steps that set the state
     CursorReportState stateAfter;
     bool outstanding;  // a report is still to come: to be read before the terminal goes back
+    ResizeKind named = ResizeKindUnknown;  // what the terminal's name told
 };
 
 const std::string WholeReport = "\x1b[5;12R";
+const std::string TmuxName = "\x1b[>84;0;0c";
 
 const ReportCase ReportCases[] = {
     {NoReportAwaited, "a key", {TerminalSends("ab")}, "ab", NoReportAwaited, false},
@@ -84,6 +89,61 @@ const ReportCase ReportCases[] = {
      false},
     {NoReportAwaited, "a resize", {Asked}, "", ReportAwaited, true},
     {NoReportAwaited, "the deadline", {DeadlinePassed}, "", NoReportAwaited, false},
+    {NoReportAwaited,
+     "a first resize, what it is asked too: its name, then the report",
+     {AskedWithName, TerminalSends(TmuxName + WholeReport)},
+     "[came 5;12]",
+     NoReportAwaited,
+     false,
+     TerminalRewraps},
+    {NoReportAwaited,
+     "xterm's name in pieces, keys around it",
+     {AskedWithName, TerminalSends("a\x1b[>4"), TerminalSends("1;390;0cb"),
+      TerminalSends(WholeReport)},
+     "[came 5;12]ab",
+     NoReportAwaited,
+     false,
+     TerminalCutsRows},
+    {NoReportAwaited,
+     "a short name (st)",
+     {AskedWithName, TerminalSends("\x1b[?6c" + WholeReport)},
+     "[came 5;12]",
+     NoReportAwaited,
+     false,
+     TerminalCutsRows},
+    {NoReportAwaited,
+     "the report, and no name before it (the Linux console)",
+     {AskedWithName, TerminalSends(WholeReport)},
+     "[came 5;12]",
+     NoReportAwaited,
+     false,
+     TerminalCutsRows},
+    {NoReportAwaited,
+     "an earlier question's report, then the name and the report",
+     {Asked, AskedWithName, TerminalSends(WholeReport + TmuxName + "\x1b[7;3R")},
+     "[came 7;3]",
+     NoReportAwaited,
+     false,
+     TerminalRewraps},
+    {NoReportAwaited,
+     "the name, then the deadline: the name kept, the report still to come",
+     {AskedWithName, TerminalSends(TmuxName), DeadlinePassed},
+     "[missed]",
+     ReportOverdue,
+     true,
+     TerminalRewraps},
+    {NoReportAwaited,
+     "a name unasked for: keys",
+     {Asked, TerminalSends(TmuxName + WholeReport)},
+     "[came 5;12]" + TmuxName,
+     NoReportAwaited,
+     false},
+    {NoReportAwaited,
+     "a terminal forgotten as silent: a name that comes then is keys",
+     {AskedWithName, Forgotten, TerminalSends(TmuxName)},
+     "[missed]" + TmuxName,
+     NoReportAwaited,
+     false},
 
     {ReportAwaited,
      "the report, whole",
@@ -208,6 +268,7 @@ TEST(CursorReport, EachStateAgainstEachEvent)
         EXPECT_EQ(exchange.state, c.stateAfter) << StateNames[c.state] << ", " << c.event;
         EXPECT_EQ(IsReportOutstanding(&exchange), c.outstanding)
             << StateNames[c.state] << ", " << c.event;
+        EXPECT_EQ(exchange.terminal.named, c.named) << StateNames[c.state] << ", " << c.event;
     }
 }
 

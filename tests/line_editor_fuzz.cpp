@@ -579,7 +579,7 @@ bool TakeHeldKeys(FuzzRun *run, EditorKeyResult result)
 bool TypeKey(FuzzRun *run, unsigned char key)
 {
     bool awaited = run->editor.reports->state == ReportAwaited;
-    if (awaited && key == 'R')
+    if (awaited && (key == 'R' || (key == 'c' && run->editor.reports->nameAwaited)))
         return true;  // a key that ended a report's bytes would be taken for the report
     EditorKeyResult result = EditLineWithTerminalByte(&run->editor, key);
     if (awaited) {
@@ -611,7 +611,8 @@ bool Pause(FuzzRun *run)
     return true;
 }
 
-// The terminal resized, and asked where its cursor is: it answers as its way is.
+// The terminal resized, and asked where its cursor is (and at first what it is): it answers
+// as its way is, one that rewraps with tmux's name, one that cuts with none.
 bool Resize(FuzzRun *run, size_t columns, size_t rows, bool rewraps, Answering answering)
 {
     if (rewraps)
@@ -619,9 +620,11 @@ bool Resize(FuzzRun *run, size_t columns, size_t rows, bool rewraps, Answering a
     else
         ResizeScreenModel(&run->screen, columns, rows);
     ResizeLineEditor(&run->editor, columns, rows, 0);
-    FeedScreenModel(&run->screen, Sent);  // the question
+    bool nameAsked = Sent.find("\x1b[>c") != std::string::npos;
+    FeedScreenModel(&run->screen, Sent);  // the questions
     Sent.clear();
-    std::string report = "\x1b[" + std::to_string(run->screen.row + 1) + ";" +
+    std::string report = std::string(nameAsked && rewraps ? "\x1b[>84;0;0c" : "") + "\x1b[" +
+                         std::to_string(run->screen.row + 1) + ";" +
                          std::to_string(run->screen.column + 1) + "R";
     if (answering == AnswersAtThePause)
         run->lateReports += report;

@@ -311,10 +311,12 @@ struct Shown {
 };
 
 // The earlier output is on the screen first, as the program wrote it. The model does what
-// kind says, and the editor knows it unless told otherwise.
+// kind says, and the editor knows it unless told otherwise. Asked what it is, the terminal
+// answers name (nothing, as the Linux console, when it is empty).
 Shown EditOnScreen(const std::vector<ScreenStep> &steps, size_t columns, size_t rows,
                    const std::string &earlierOutput = "Type it.\n",
-                   ResizeKind kind = TerminalCutsRows, bool kindKnown = true)
+                   ResizeKind kind = TerminalCutsRows, bool kindKnown = true,
+                   const std::string &name = "")
 {
     std::string heldReports;
     std::string line(100, '\0');
@@ -325,7 +327,7 @@ Shown EditOnScreen(const std::vector<ScreenStep> &steps, size_t columns, size_t 
     LineEditor editor;
     Screen.clear();
     CursorReportExchange *reports = StartedReports();
-    reports->terminalKind = kindKnown ? kind : ResizeKindUnknown;
+    reports->terminal.shown = kindKnown ? kind : ResizeKindUnknown;
     StartLineEditor(&editor, line.data(), line.size(), earlierOutput.c_str(), columns, rows,
                     reports, AddToScreen);
     for (const ScreenStep &step : steps) {
@@ -343,6 +345,8 @@ Shown EditOnScreen(const std::vector<ScreenStep> &steps, size_t columns, size_t 
                 ResizeScreenModel(&model, step.columns, step.rows);
             ResizeLineEditor(&editor, step.columns, step.rows, 0);
         }
+        if (Screen.find("\x1b[>c") != std::string::npos)
+            heldReports += name;
         FeedScreenModel(&model, Screen);
         Screen.clear();
         if (step.columns > 0)
@@ -357,7 +361,7 @@ Shown EditOnScreen(const std::vector<ScreenStep> &steps, size_t columns, size_t 
         }
     }
     return {line.substr(0, editor.line.length), ScreenModelText(model), model.row, model.column,
-            IsEditorAwaitingBytes(&editor),     reports->terminalKind};
+            IsEditorAwaitingBytes(&editor),     reports->terminal.shown};
 }
 
 TEST(LineEditor, ALoneEscThenAPauseIsNoEscape)
@@ -594,13 +598,31 @@ TEST(LineEditor, AResizeDrawsThePromptAndTheLineAgainAndNothingAboveThem)
     }
     // Where the cursor's column tells the two kinds apart, the kind is learned for the run;
     // where it does not (at half the width, the cursor in column 5 either way) and no kind
-    // was learned, the editor takes the terminal for one that rewraps, as most do.
+    // was learned, the terminal's answer to what it is tells.
     Shown learned = EditOnScreen({Keys(Typed), Resize(13, 6)}, 20, 6, Earlier, ResizeKindUnknown);
     EXPECT_EQ(learned.screen, "first\nline one\nline two is l\n? abcdefghijk\nlmnopqrstuvwx\nyz\n");
     EXPECT_EQ(learned.learned, TerminalCutsRows);
-    Shown taken = EditOnScreen({Keys(Typed), Resize(10, 6)}, 20, 6, Earlier, ResizeKindUnknown);
-    EXPECT_EQ(taken.screen, "first\nline one\n? abcdefgh\nijklmnopqr\nstuvwxyz\n");
-    EXPECT_EQ(taken.learned, ResizeKindUnknown);
+    // A key typed after the resize shows where the cursor was, and nothing of the answers.
+    const std::string CutAt10 = "first\nline one\nline two i\n? abcdefgh\nijklmnopqr\nstuvw!xyz\n";
+    const std::string RewrappedAt10 = "line two i\ns longer\n? abcdefgh\nijklmnopqr\nstuvw!xyz\n";
+    const struct {
+        const char *what;
+        ResizeKind kind;
+        std::string name;
+        std::string screen;
+    } named[] = {
+        {"cuts, and does not answer (the Linux console)", TerminalCutsRows, "", CutAt10},
+        {"cuts, and answers as xterm", TerminalCutsRows, "\x1b[>41;390;0c", CutAt10},
+        {"cuts, and answers with its short name (st)", TerminalCutsRows, "\x1b[?6c", CutAt10},
+        {"rewraps, and answers as tmux", TerminalRewraps, "\x1b[>84;0;0c", RewrappedAt10},
+        {"rewraps, and answers as VTE", TerminalRewraps, "\x1b[>65;6800;1c", RewrappedAt10},
+    };
+    for (const auto &c : named) {
+        Shown taken = EditOnScreen({Keys(Typed), Resize(10, 6), Keys("!")}, 20, 6, Earlier,
+                                   c.kind, false, c.name);
+        EXPECT_EQ(taken.screen, c.screen) << "the terminal " << c.what;
+        EXPECT_EQ(taken.learned, ResizeKindUnknown) << "the terminal " << c.what;
+    }
     // Under a line above an empty prompt, with the input on one row, both kinds leave the
     // prompt's first row on the cursor's row: the line above stays as the terminal laid it
     // out, and no row above it is erased, whichever the terminal did.

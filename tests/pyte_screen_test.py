@@ -66,11 +66,16 @@ VERDICT_END = VERDICT.rstrip("\n").split("\n")[-1]
 # pyte does.
 CASES = [(80, [50], True), (50, [100], True), (80, [30, 70], True), (100, [46, 120], True),
          (80, [50], False), (100, [46], False)]
-# The first resize after a wrong answer, a short answer typed under the prompt again: start
-# width and new width. The program does not yet know that the terminal cuts rather than
-# rewraps; the rows above the answer are left as the terminal cut them, none erased.
-AFTER_WRONG_ANSWER = [(80, 40), (80, 25)]
-SHORT_ANSWER = "zzz"
+# The first resize after a wrong answer, an answer typed under the prompt again: start
+# width, new width, the answer, and whether the prompt's line above the answer is drawn
+# again whole. The program does not yet know that the terminal cuts rather than rewraps;
+# the rows above are left as the terminal cut them, none erased. A short answer leaves the
+# prompt's first row where it was either way, and its line is left as cut. At half the
+# width, an answer of two rows with the cursor in the left half is where the cursor's
+# report fits both kinds: the terminal's silence, asked what it is, tells the program that
+# it cuts, and the line above the answer is drawn again whole at the new width.
+AFTER_WRONG_ANSWER = [(80, 40, "zzz", False), (80, 25, "zzz", False),
+                      (80, 40, "z" * 85, True)]
 
 
 # The system calls in which a process sleeps until input comes, by machine: a read, a wait
@@ -257,7 +262,7 @@ def run_case(program, start_width, widths, answers):
         os.close(terminal.master)
 
 
-def run_case_after_wrong_answer(program, start_width, width):
+def run_case_after_wrong_answer(program, start_width, width, answer, above_drawn):
     terminal = Terminal(program, start_width)
     try:
         terminal.wait_for(lambda rows: wrapped(PROMPT, start_width)[-1] in rows,
@@ -265,9 +270,14 @@ def run_case_after_wrong_answer(program, start_width, width):
         terminal.type("y\n")
         terminal.wait_for(lambda rows: VERDICT_END in rows and rows[-1] == PROMPT,
                           "the verdict's last row %r, then the prompt again" % VERDICT_END)
-        terminal.type(SHORT_ANSWER)
-        terminal.wait_for(lambda rows: rows[-1] == SHORT_ANSWER, "the answer %r" % SHORT_ANSWER)
-        expected = [row[:width].rstrip() for row in terminal.rows()][:-1] + [SHORT_ANSWER + "q"]
+        terminal.type(answer)
+        answer_rows = wrapped(answer, start_width)
+        terminal.wait_for(lambda rows: rows[-len(answer_rows):] == answer_rows,
+                          "the answer, as rows:\n" + "\n".join(answer_rows))
+        rows = terminal.rows()[:-len(answer_rows)]
+        expected = ([row[:width].rstrip() for row in rows[:-1]]
+                    + (wrapped(rows[-1], width) if above_drawn else [rows[-1][:width].rstrip()])
+                    + wrapped(answer + "q", width))
         answered = terminal.answered
         terminal.resize(width)
         terminal.wait_for(lambda rows: terminal.answered > answered,
@@ -286,8 +296,9 @@ def run_case_after_wrong_answer(program, start_width, width):
 
 def run_named_case(case):
     """One case in a process of its own: its name, and what failed or None."""
-    if len(case) == 2:
-        name = "%d to %d after a wrong answer" % case
+    if not isinstance(case[1], list):
+        name = "%d to %d after a wrong answer, %d letters typed" % (case[0], case[1],
+                                                                     len(case[2]))
         try:
             run_case_after_wrong_answer(os.environ.get("VERSE_DRILL_PROGRAM", "verse-drill"),
                                         *case)

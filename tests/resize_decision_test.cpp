@@ -43,6 +43,7 @@ TEST(ResizeDecision, ThePromptStartsWhereTheTerminalsKindPutsIt)
         ReportedCursor report;
         ResizeKind known;
         ResizeDecision expected;
+        ResizeKind named = ResizeKindUnknown;  // what the terminal's name tells
     } cases[] = {
         {"narrower, the cursor on its character: rewrapped",
          Typed(13),
@@ -56,12 +57,33 @@ TEST(ResizeDecision, ThePromptStartsWhereTheTerminalsKindPutsIt)
          ReportAt(5, 6),
          ResizeKindUnknown,
          {TerminalCutsRows, 1, false, 0, false}},
-        {"half the width, the column the same either way: taken for rewrapped",
+        {"half the width, the column the same either way, no name: taken for rewrapped",
          Typed(10),
          TypedAt(10, 6),
          ReportAt(5, 6),
          ResizeKindUnknown,
          {ResizeKindUnknown, 2, false, 0, false}},
+        {"the same, the terminal's name one that cuts (xterm): cut",
+         Typed(10),
+         TypedAt(10, 6),
+         ReportAt(5, 6),
+         ResizeKindUnknown,
+         {ResizeKindUnknown, 1, false, 0, false},
+         TerminalCutsRows},
+        {"the same, its name one that rewraps (tmux): rewrapped",
+         Typed(10),
+         TypedAt(10, 6),
+         ReportAt(5, 6),
+         ResizeKindUnknown,
+         {ResizeKindUnknown, 2, false, 0, false},
+         TerminalRewraps},
+        {"the same, known to rewrap and named as one that cuts: what resizes showed",
+         Typed(10),
+         TypedAt(10, 6),
+         ReportAt(5, 6),
+         TerminalRewraps,
+         {TerminalRewraps, 2, false, 0, false},
+         TerminalCutsRows},
         {"the same, the terminal known to cut",
          Typed(10),
          TypedAt(10, 6),
@@ -178,7 +200,7 @@ TEST(ResizeDecision, ThePromptStartsWhereTheTerminalsKindPutsIt)
          {ResizeKindUnknown, 1, false, 0, false}},
     };
     for (const auto &c : cases) {
-        ResizeDecision decision = DecideResize(c.drawn, c.layout, c.report, c.known);
+        ResizeDecision decision = DecideResize(c.drawn, c.layout, c.report, c.known, c.named);
         EXPECT_EQ(decision.kind, c.expected.kind) << c.what;
         EXPECT_EQ(decision.rowsUp, c.expected.rowsUp) << c.what;
         EXPECT_EQ(decision.fills, c.expected.fills) << c.what;

@@ -361,9 +361,12 @@ bool EndsWithPromptAndLineOnce(const std::string &visible, const std::string &li
 
 // A terminal that rewraps what it shows (tmux): after each resize the prompt stands whole
 // and the line typed so far is drawn once, at the new width; the answer is judged whole.
+// At half the width, a line of two rows ending in the left half puts the cursor where a
+// terminal that cuts its rows would too: tmux's answer to what it is tells them apart.
 TEST(TerminalScreen, AfterAResizeThePromptIsWholeAndTheLineDrawnOnce)
 {
     const ResizeCase cases[] = {{80, false, {50}},
+                                {80, false, {40}},
                                 {50, false, {100}},
                                 {80, false, {30, 70}},
                                 {80, true, {50, 100}},
@@ -395,7 +398,17 @@ TEST(TerminalScreen, AfterAResizeThePromptIsWholeAndTheLineDrawnOnce)
         if (c.cursorAtStart) {
             ASSERT_TRUE(PressInTmux(&screen, {"End"}));
         }
-        ASSERT_TRUE(TypeInTmux(&screen, "y\n"));
+        // tmux's own rewrap shows the prompt and the line once before the program draws
+        // them again; a key typed shows only once it has. The prompt is on the screen once
+        // (its first 20 characters fit on a row at every width here).
+        ASSERT_TRUE(TypeInTmux(&screen, "y"));
+        EXPECT_TRUE(WaitInTmux(&screen, "the prompt and the line once: " + line + "y", [&] {
+            std::string visible = CaptureVisibleTmux(&screen);
+            return EndsWithPromptAndLineOnce(visible, line + "y", width) &&
+                   CountOccurrences(visible, Prompt(0).substr(0, 20)) == 1;
+        })) << c.startWidth << " to " << width << ", a key typed:\n"
+            << CaptureVisibleTmux(&screen);
+        ASSERT_TRUE(TypeInTmux(&screen, "\n"));
         EXPECT_TRUE(WaitForTmux(&screen, Wrapped(Wrong(0, 45) + Prompt(0), width)))
             << CaptureVisibleTmux(&screen);
         ASSERT_TRUE(TypeInTmux(&screen, "quit\n"));
