@@ -42,6 +42,7 @@ static void KeepUnfinishedReportAsKeys(CursorReportExchange *exchange)
     for (size_t i = 0; i < exchange->reportLength; ++i)
         KeepKeyByte(exchange, exchange->report[i]);
     exchange->reportLength = 0;
+    exchange->place = NotInReport;
 }
 
 static bool IsDigit(char byte)
@@ -49,35 +50,14 @@ static bool IsDigit(char byte)
     return byte >= '0' && byte <= '9';
 }
 
-static bool IsNameMarker(char byte)
+// The place byte takes the bytes read of a report to, NotInReport where it cannot go on them:
+// the terminal's name is taken only while it is awaited, and no report beyond the room for it.
+static TerminalReportPlace PlaceAfter(const CursorReportExchange *exchange, char byte)
 {
-    return byte == '>' || byte == '?';
-}
-
-// Whether byte goes on the bytes read so far of a report (ESC [ digits ; digits R) or, while
-// it is awaited, of the terminal's name (ESC [ > digits and semicolons c; some give their
-// short name, ESC [ ? 6 c, to both questions of what they are).
-static bool ContinuesReport(const CursorReportExchange *exchange, char byte)
-{
-    const char *report = exchange->report;
-    size_t length = exchange->reportLength;
-    if (length == 0)
-        return byte == '\x1b';
-    if (length == 1)
-        return byte == '[';
-    if (length + 1 >= sizeof exchange->report)
-        return false;
-    if (length == 2 && IsNameMarker(byte))
-        return exchange->nameAwaited;
-    if (length > 2 && IsNameMarker(report[2]))
-        return IsDigit(byte) || byte == ';' || byte == 'c';
-    bool afterDigit = IsDigit(report[length - 1]);
-    bool separated = memchr(report, ';', length) != nullptr;
-    if (byte == ';')
-        return afterDigit && !separated;
-    if (byte == 'R')
-        return afterDigit && separated;
-    return IsDigit(byte);
+    if (exchange->unanswered == 0 || exchange->reportLength + 1 >= sizeof exchange->report)
+        return NotInReport;
+    TerminalReportPlace place = NextTerminalReportPlace(exchange->place, byte);
+    return place == ReportName && !exchange->nameAwaited ? NotInReport : place;
 }
 
 static unsigned ReadNumber(const char **digits)
@@ -97,6 +77,7 @@ static void TakeReport(CursorReportExchange *exchange)
     ++digits;
     unsigned column = ReadNumber(&digits);
     exchange->reportLength = 0;
+    exchange->place = NotInReport;
     if (exchange->nameAwaited && exchange->reportsBeforeName > 0) {
         --exchange->reportsBeforeName;
     } else if (exchange->nameAwaited) {
@@ -124,24 +105,27 @@ static void TakeName(CursorReportExchange *exchange)
     exchange->terminal.named = cuts ? TerminalCutsRows : TerminalRewraps;
     exchange->nameAwaited = false;
     exchange->reportLength = 0;
+    exchange->place = NotInReport;
 }
 
 void TakeTerminalByte(CursorReportExchange *exchange, unsigned char byte)
 {
     char read = static_cast<char>(byte);
-    if (exchange->unanswered > 0 && ContinuesReport(exchange, read)) {
-        exchange->report[exchange->reportLength++] = read;
-        if (read == 'R')
-            TakeReport(exchange);
-        else if (read == 'c')
-            TakeName(exchange);
+    TerminalReportPlace place = PlaceAfter(exchange, read);
+    if (place == NotInReport) {
+        KeepUnfinishedReportAsKeys(exchange);
+        place = PlaceAfter(exchange, read);  // an Esc that may begin one
+    }
+    if (place == NotInReport) {
+        KeepKeyByte(exchange, read);
         return;
     }
-    KeepUnfinishedReportAsKeys(exchange);
-    if (exchange->unanswered > 0 && ContinuesReport(exchange, read))
-        exchange->report[exchange->reportLength++] = read;  // an Esc that may start one
-    else
-        KeepKeyByte(exchange, read);
+    exchange->report[exchange->reportLength++] = read;
+    exchange->place = place;
+    if (place == CursorReported)
+        TakeReport(exchange);
+    else if (place == NameReported)
+        TakeName(exchange);
 }
 
 CursorReportOutcome TakeReportOutcome(CursorReportExchange *exchange, unsigned *row,

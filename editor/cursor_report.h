@@ -20,6 +20,7 @@
 #include <cstddef>
 
 #include "editor/resize_decision.h"
+#include "platform/terminal.h"
 
 enum CursorReportState { NoReportAwaited, ReportAwaited, ReportOverdue };
 
@@ -35,6 +36,7 @@ struct CursorReportExchange {
     long long askedAt;  // when the last question was asked, in milliseconds
     char report[32];    // bytes read that begin a report or the name's answer, if they are
     size_t reportLength;
+    TerminalReportPlace place;    // where they stand in it
     char keys[256];               // key bytes not yet taken, in the order they came
     size_t keysTaken;             // from the start of keys
     size_t keysKept;              // to the end of those kept

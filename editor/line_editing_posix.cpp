@@ -91,7 +91,19 @@ static void StartEditing(LineEditor *editor, char *line, size_t capacity)
 // terminal back: with the signals held back, together with the question.
 static void NoteReportsOutstanding()
 {
-    KeepReportsOutstanding(Reports.unanswered, Reports.askedAt + LateReportMilliseconds);
+    KeepReportsOutstanding(Reports.unanswered, Reports.place,
+                           Reports.askedAt + LateReportMilliseconds);
+}
+
+// Feeds the editor a byte the terminal sent. While reports are still to come, the platform
+// layer learns how many and where the editor stands in one, for a signal that gives the
+// terminal back.
+static void TakeByteFromTerminal(LineEditor *editor, char byte)
+{
+    bool outstanding = IsReportOutstanding(&Reports);
+    TakeTerminalByteOfEditor(editor, static_cast<unsigned char>(byte));
+    if (outstanding)
+        NoteReportsOutstanding();
 }
 
 // Draws the screen at the terminal's size if that is not the size the editor has; false
@@ -163,7 +175,7 @@ static void ReadLateReports(LineEditor *editor)
         char byte;
         long count = ReadKeyIfReady(&byte);
         if (count == 1) {
-            TakeTerminalByteOfEditor(editor, static_cast<unsigned char>(byte));
+            TakeByteFromTerminal(editor, byte);
             keysReady = false;
             continue;
         }
@@ -176,7 +188,7 @@ static void ReadLateReports(LineEditor *editor)
         keysReady = event == TerminalKeysReady;
     }
     ForgetOutstandingReports(&Reports);
-    KeepReportsOutstanding(0, 0);
+    KeepReportsOutstanding(0, NotInReport, 0);
 }
 
 // Sends the screen's bytes and keeps the route below the input for a signal, together.
@@ -241,7 +253,7 @@ static EditorKeyResult EditUntilLineEnds(LineEditor *editor, bool *failed)
             // again after the question was asked is asked again, before its signal has come.
             if (Reports.state == ReportAwaited)
                 RedrawIfResized(editor);
-            TakeTerminalByteOfEditor(editor, static_cast<unsigned char>(byte));
+            TakeByteFromTerminal(editor, byte);
             continue;
         }
         SendScreenAndKeepRoute(editor);

@@ -52,9 +52,9 @@ struct LineScreen {
     size_t knownIndex;          // a place worked out already, kept to save the work again:
     size_t knownPlace;          // the place after the line's first knownIndex bytes
     std::optional<UnresolvedResize> unresolvedResize;  // resized: waits for the cursor's report
-    bool inDoubtAfterContinue;  // continued: whether the screen is as left waits for it too
-    bool lineAboveLeft;         // the line above an empty prompt is as the terminal laid it
-                                // out after a resize, not as drawn
+    bool inDoubtAfterContinue;   // continued: whether the screen is as left waits for it too
+    bool lineAboveLeft;          // the line above an empty prompt is as the terminal laid it
+                                 // out after a resize, not as drawn
     TerminalResizing *terminal;  // what resizes showed of the terminal: the caller's, for the run
     void (*sendScreen)(const char *bytes, size_t count);  // where screen bytes go
     char screen[512];                                     // screen bytes not yet sent

@@ -32,8 +32,10 @@ static sigset_t HandledSignals;  // the signals whose handlers are the program's
 
 static char RouteBelowInput[256];
 static volatile sig_atomic_t RouteLength;
-static volatile sig_atomic_t ReportsOutstanding;  // set with the handled signals blocked,
-static volatile long long ReportsAwaitedUntil;    // as the route is
+// The reports still to come, times 16, and the place the editor stands at in one, in one
+// store; set with the handled signals blocked, as the route is.
+static volatile sig_atomic_t ReportsOutstanding;
+static volatile long long ReportsAwaitedUntil;
 
 // Every signal whose default action ends the program; a handler gives the terminal back
 // first, then the signal acts as it would have.
@@ -122,32 +124,23 @@ static void ActAsTheSignalWould(int signalNumber)
     raise(signalNumber);
 }
 
-// Whether byte ends a report (ESC [ row ; column R) after the bytes before it, by where in
-// one they stood (*place: 1 in the row, 2 after the semicolon, 3 in the column, else 0).
-// The start may have been read by the editor already.
-static bool EndsReport(int *place, char byte)
-{
-    bool digit = byte >= '0' && byte <= '9';
-    bool ends = byte == 'R' && *place == 3;
-    if (digit)
-        *place = *place >= 2 ? 3 : 1;
-    else
-        *place = byte == ';' && *place == 1 ? 2 : 0;
-    return ends;
-}
-
-// In a handler: reads and drops the reports still to come, for as long as they are waited for.
+// In a handler: reads and drops the reports still to come, for as long as they are waited
+// for, from where the editor stood in one.
 static void DropOutstandingReports()
 {
-    int place = 0;
-    for (sig_atomic_t left = ReportsOutstanding; left > 0;) {
+    sig_atomic_t noted = ReportsOutstanding;
+    auto place = static_cast<TerminalReportPlace>(noted % 16);
+    for (sig_atomic_t left = noted / 16; left > 0;) {
         long long wait = ReportsAwaitedUntil - MillisecondsNow();
         pollfd input{StandardInput, POLLIN, 0};
         char byte;
         if (wait <= 0 || poll(&input, 1, static_cast<int>(wait)) <= 0 ||
             read(StandardInput, &byte, 1) != 1)
             break;
-        if (EndsReport(&place, byte))
+        place = NextTerminalReportPlace(place, byte);
+        if (place == NotInReport)  // an Esc there begins the next
+            place = NextTerminalReportPlace(NotInReport, byte);
+        if (place == CursorReported)
             --left;
     }
     ReportsOutstanding = 0;
@@ -450,11 +443,11 @@ void KeepRouteBelowInput(const char *bytes, size_t count)
     sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
-void KeepReportsOutstanding(size_t count, long long until)
+void KeepReportsOutstanding(size_t count, TerminalReportPlace place, long long until)
 {
     sigset_t before;
     sigprocmask(SIG_BLOCK, &HandledSignals, &before);
-    ReportsOutstanding = static_cast<sig_atomic_t>(count < 1000 ? count : 1000);
+    ReportsOutstanding = static_cast<sig_atomic_t>((count < 1000 ? count : 1000) * 16 + place);
     ReportsAwaitedUntil = until;
     sigprocmask(SIG_SETMASK, &before, nullptr);
 }

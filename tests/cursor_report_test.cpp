@@ -20,7 +20,7 @@ ReportStep TerminalSends(const std::string &bytes)
 {
     return {ReportStep::Bytes, bytes};
 }
-const ReportStep Asked{ReportStep::Ask, ""};  // a resize: the question sent
+const ReportStep Asked{ReportStep::Ask, ""};              // a resize: the question sent
 const ReportStep AskedWithName{ReportStep::AskName, ""};  // the first: what it is asked too
 const ReportStep DeadlinePassed{ReportStep::Deadline, ""};
 const ReportStep NoMoreCame{ReportStep::Quiet, ""};  // an escape's wait passed
@@ -28,10 +28,15 @@ const ReportStep Forgotten{ReportStep::Forget, ""};  // waited for in vain at a 
 
 const char *const StateNames[] = {"none", "awaited", "overdue"};
 
-// What the editor is given, in order: "[came row;column]", "[missed]" and key bytes.
+// What the editor is given, in order: "[came row;column]", "[missed]" and key bytes; and
+// what the terminal's name told, once it has: "[named cuts]" or "[named rewraps]".
 // What the loop takes after each byte and each event.
-void TakeWhatGoesOn(CursorReportExchange *exchange, std::string *seen)
+void TakeWhatGoesOn(CursorReportExchange *exchange, std::string *seen, ResizeKind *named)
 {
+    if (exchange->terminal.named != *named) {
+        *named = exchange->terminal.named;
+        *seen += *named == TerminalCutsRows ? "[named cuts]" : "[named rewraps]";
+    }
     unsigned row = 0, column = 0;
     CursorReportOutcome outcome = TakeReportOutcome(exchange, &row, &column);
     if (outcome == ReportCame)
@@ -46,10 +51,11 @@ void TakeWhatGoesOn(CursorReportExchange *exchange, std::string *seen)
 std::string Transcript(CursorReportExchange *exchange, const std::vector<ReportStep> &steps)
 {
     std::string seen;
+    ResizeKind named = exchange->terminal.named;
     for (const ReportStep &step : steps) {
         for (char byte : step.bytes) {
             TakeTerminalByte(exchange, static_cast<unsigned char>(byte));
-            TakeWhatGoesOn(exchange, &seen);
+            TakeWhatGoesOn(exchange, &seen, &named);
         }
         if (step.kind == ReportStep::AskName)
             AskForTerminalName(exchange);
@@ -61,7 +67,7 @@ std::string Transcript(CursorReportExchange *exchange, const std::vector<ReportS
             EndUnfinishedReport(exchange);
         else if (step.kind == ReportStep::Forget)
             ForgetOutstandingReports(exchange);
-        TakeWhatGoesOn(exchange, &seen);
+        TakeWhatGoesOn(exchange, &seen, &named);
     }
     return seen;
 }
@@ -73,7 +79,6 @@ struct ReportCase {
     std::string seen;  // as Transcript shows it, after the steps that set the state
     CursorReportState stateAfter;
     bool outstanding;  // a report is still to come: to be read before the terminal goes back
-    ResizeKind named = ResizeKindUnknown;  // what the terminal's name told
 };
 
 const std::string WholeReport = "\x1b[5;12R";
@@ -92,46 +97,40 @@ const ReportCase ReportCases[] = {
     {NoReportAwaited,
      "a first resize, what it is asked too: its name, then the report",
      {AskedWithName, TerminalSends(TmuxName + WholeReport)},
-     "[came 5;12]",
+     "[named rewraps][came 5;12]",
      NoReportAwaited,
-     false,
-     TerminalRewraps},
+     false},
     {NoReportAwaited,
      "xterm's name in pieces, keys around it",
      {AskedWithName, TerminalSends("a\x1b[>4"), TerminalSends("1;390;0cb"),
       TerminalSends(WholeReport)},
-     "[came 5;12]ab",
+     "[named cuts][came 5;12]ab",
      NoReportAwaited,
-     false,
-     TerminalCutsRows},
+     false},
     {NoReportAwaited,
      "a short name (st)",
      {AskedWithName, TerminalSends("\x1b[?6c" + WholeReport)},
-     "[came 5;12]",
+     "[named cuts][came 5;12]",
      NoReportAwaited,
-     false,
-     TerminalCutsRows},
+     false},
     {NoReportAwaited,
      "the report, and no name before it (the Linux console)",
      {AskedWithName, TerminalSends(WholeReport)},
-     "[came 5;12]",
+     "[named cuts][came 5;12]",
      NoReportAwaited,
-     false,
-     TerminalCutsRows},
+     false},
     {NoReportAwaited,
      "an earlier question's report, then the name and the report",
      {Asked, AskedWithName, TerminalSends(WholeReport + TmuxName + "\x1b[7;3R")},
-     "[came 7;3]",
+     "[named rewraps][came 7;3]",
      NoReportAwaited,
-     false,
-     TerminalRewraps},
+     false},
     {NoReportAwaited,
      "the name, then the deadline: the name kept, the report still to come",
      {AskedWithName, TerminalSends(TmuxName), DeadlinePassed},
-     "[missed]",
+     "[named rewraps][missed]",
      ReportOverdue,
-     true,
-     TerminalRewraps},
+     true},
     {NoReportAwaited,
      "a name unasked for: keys",
      {Asked, TerminalSends(TmuxName + WholeReport)},
@@ -144,7 +143,6 @@ const ReportCase ReportCases[] = {
      "[missed]" + TmuxName,
      NoReportAwaited,
      false},
-
     {ReportAwaited,
      "the report, whole",
      {TerminalSends(WholeReport)},
@@ -268,7 +266,6 @@ TEST(CursorReport, EachStateAgainstEachEvent)
         EXPECT_EQ(exchange.state, c.stateAfter) << StateNames[c.state] << ", " << c.event;
         EXPECT_EQ(IsReportOutstanding(&exchange), c.outstanding)
             << StateNames[c.state] << ", " << c.event;
-        EXPECT_EQ(exchange.terminal.named, c.named) << StateNames[c.state] << ", " << c.event;
     }
 }
 

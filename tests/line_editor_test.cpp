@@ -618,8 +618,8 @@ TEST(LineEditor, AResizeDrawsThePromptAndTheLineAgainAndNothingAboveThem)
         {"rewraps, and answers as VTE", TerminalRewraps, "\x1b[>65;6800;1c", RewrappedAt10},
     };
     for (const auto &c : named) {
-        Shown taken = EditOnScreen({Keys(Typed), Resize(10, 6), Keys("!")}, 20, 6, Earlier,
-                                   c.kind, false, c.name);
+        Shown taken = EditOnScreen({Keys(Typed), Resize(10, 6), Keys("!")}, 20, 6, Earlier, c.kind,
+                                   false, c.name);
         EXPECT_EQ(taken.screen, c.screen) << "the terminal " << c.what;
         EXPECT_EQ(taken.learned, ResizeKindUnknown) << "the terminal " << c.what;
     }

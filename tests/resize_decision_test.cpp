@@ -43,7 +43,6 @@ TEST(ResizeDecision, ThePromptStartsWhereTheTerminalsKindPutsIt)
         ReportedCursor report;
         ResizeKind known;
         ResizeDecision expected;
-        ResizeKind named = ResizeKindUnknown;  // what the terminal's name tells
     } cases[] = {
         {"narrower, the cursor on its character: rewrapped",
          Typed(13),
@@ -63,27 +62,6 @@ TEST(ResizeDecision, ThePromptStartsWhereTheTerminalsKindPutsIt)
          ReportAt(5, 6),
          ResizeKindUnknown,
          {ResizeKindUnknown, 2, false, 0, false}},
-        {"the same, the terminal's name one that cuts (xterm): cut",
-         Typed(10),
-         TypedAt(10, 6),
-         ReportAt(5, 6),
-         ResizeKindUnknown,
-         {ResizeKindUnknown, 1, false, 0, false},
-         TerminalCutsRows},
-        {"the same, its name one that rewraps (tmux): rewrapped",
-         Typed(10),
-         TypedAt(10, 6),
-         ReportAt(5, 6),
-         ResizeKindUnknown,
-         {ResizeKindUnknown, 2, false, 0, false},
-         TerminalRewraps},
-        {"the same, known to rewrap and named as one that cuts: what resizes showed",
-         Typed(10),
-         TypedAt(10, 6),
-         ReportAt(5, 6),
-         TerminalRewraps,
-         {TerminalRewraps, 2, false, 0, false},
-         TerminalCutsRows},
         {"the same, the terminal known to cut",
          Typed(10),
          TypedAt(10, 6),
@@ -200,7 +178,8 @@ TEST(ResizeDecision, ThePromptStartsWhereTheTerminalsKindPutsIt)
          {ResizeKindUnknown, 1, false, 0, false}},
     };
     for (const auto &c : cases) {
-        ResizeDecision decision = DecideResize(c.drawn, c.layout, c.report, c.known, c.named);
+        ResizeDecision decision =
+            DecideResize(c.drawn, c.layout, c.report, c.known, ResizeKindUnknown);
         EXPECT_EQ(decision.kind, c.expected.kind) << c.what;
         EXPECT_EQ(decision.rowsUp, c.expected.rowsUp) << c.what;
         EXPECT_EQ(decision.fills, c.expected.fills) << c.what;
@@ -208,6 +187,26 @@ TEST(ResizeDecision, ThePromptStartsWhereTheTerminalsKindPutsIt)
         if (!c.expected.fills) {
             EXPECT_EQ(decision.firstRow, c.expected.firstRow) << c.what;
         }
+    }
+    // At half the width, the column the same either way, what the terminal's answer to what
+    // it is tells decides where the resizes showed nothing.
+    const struct {
+        const char *what;
+        ResizeKind known, named;
+        size_t rowsUp;
+    } named[] = {
+        {"no name: taken for rewrapped", ResizeKindUnknown, ResizeKindUnknown, 2},
+        {"named as one that cuts (xterm)", ResizeKindUnknown, TerminalCutsRows, 1},
+        {"named as one that rewraps (tmux)", ResizeKindUnknown, TerminalRewraps, 2},
+        {"known to rewrap, named as one that cuts: what resizes showed", TerminalRewraps,
+         TerminalCutsRows, 2},
+    };
+    for (const auto &c : named) {
+        ResizeDecision decision =
+            DecideResize(Typed(10), TypedAt(10, 6), ReportAt(5, 6), c.known, c.named);
+        EXPECT_EQ(decision.kind, c.known) << c.what;
+        EXPECT_EQ(decision.rowsUp, c.rowsUp) << c.what;
+        EXPECT_EQ(decision.firstRow, 0u) << c.what;
     }
 }
 

@@ -365,12 +365,8 @@ bool EndsWithPromptAndLineOnce(const std::string &visible, const std::string &li
 // terminal that cuts its rows would too: tmux's answer to what it is tells them apart.
 TEST(TerminalScreen, AfterAResizeThePromptIsWholeAndTheLineDrawnOnce)
 {
-    const ResizeCase cases[] = {{80, false, {50}},
-                                {80, false, {40}},
-                                {50, false, {100}},
-                                {80, false, {30, 70}},
-                                {80, true, {50, 100}},
-                                {60, true, {35}}};
+    const ResizeCase cases[] = {{80, false, {50}},     {80, false, {40}},     {50, false, {100}},
+                                {80, false, {30, 70}}, {80, true, {50, 100}}, {60, true, {35}}};
     for (const ResizeCase &c : cases) {
         TmuxScreen screen;
         ASSERT_TRUE(StartInTmux(&screen, c.startWidth));
@@ -402,11 +398,13 @@ TEST(TerminalScreen, AfterAResizeThePromptIsWholeAndTheLineDrawnOnce)
         // them again; a key typed shows only once it has. The prompt is on the screen once
         // (its first 20 characters fit on a row at every width here).
         ASSERT_TRUE(TypeInTmux(&screen, "y"));
-        EXPECT_TRUE(WaitInTmux(&screen, "the prompt and the line once: " + line + "y", [&] {
-            std::string visible = CaptureVisibleTmux(&screen);
-            return EndsWithPromptAndLineOnce(visible, line + "y", width) &&
-                   CountOccurrences(visible, Prompt(0).substr(0, 20)) == 1;
-        })) << c.startWidth << " to " << width << ", a key typed:\n"
+        EXPECT_TRUE(WaitInTmux(&screen, "the prompt and the line once: " + line + "y",
+                               [&] {
+                                   std::string visible = CaptureVisibleTmux(&screen);
+                                   return EndsWithPromptAndLineOnce(visible, line + "y", width) &&
+                                          CountOccurrences(visible, Prompt(0).substr(0, 20)) == 1;
+                               }))
+            << c.startWidth << " to " << width << ", a key typed:\n"
             << CaptureVisibleTmux(&screen);
         ASSERT_TRUE(TypeInTmux(&screen, "\n"));
         EXPECT_TRUE(WaitForTmux(&screen, Wrapped(Wrong(0, 45) + Prompt(0), width)))
