@@ -249,10 +249,10 @@ static EditorKeyResult EditUntilLineEnds(LineEditor *editor, bool *failed)
         }
         keysReady = false;
         if (count == 1) {
-            // A report answers for the size the terminal has when it sends it: one resized
-            // again after the question was asked is asked again, before its signal has come.
-            if (Reports.state == ReportAwaited)
-                RedrawIfResized(editor);
+            // A key is drawn at the size the terminal has when it comes, and a report answers
+            // for the size it has when it is sent: a terminal resized before its signal has
+            // come is asked where its cursor is first (again, if a question was asked).
+            RedrawIfResized(editor);
             TakeByteFromTerminal(editor, byte);
             continue;
         }

@@ -303,19 +303,19 @@ static void RedrawLine(LineScreen *screen);
 // character whose last bytes may still come unless told to draw everything.
 static void DrawTypedEnd(LineScreen *screen, bool everything)
 {
-    while (screen->drawnLength < screen->line->length) {
-        const char *rest = screen->line->bytes + screen->drawnLength;
-        size_t count = screen->line->length - screen->drawnLength;
+    while (screen->laidOutLength < screen->line->length) {
+        const char *rest = screen->line->bytes + screen->laidOutLength;
+        size_t count = screen->line->length - screen->laidOutLength;
         char32_t codePoint = 0;
         if (!everything && DecodeUtf8Character(rest, count, &codePoint) == 0 &&
             IsUnfinishedUtf8Character(rest, count))
             return;
-        if (IsZeroWidth(LineUnitAt(screen->line, screen->drawnLength)) && !screen->wrapPending &&
-            screen->shownPlace % screen->columns == 0 && screen->drawnLength > 0) {
+        if (IsZeroWidth(LineUnitAt(screen->line, screen->laidOutLength)) && !screen->wrapPending &&
+            screen->shownPlace % screen->columns == 0 && screen->laidOutLength > 0) {
             RedrawLine(screen);  // the terminal's cursor left the character the mark joins
             return;
         }
-        screen->drawnLength = DrawUnit(screen, screen->drawnLength);
+        screen->laidOutLength = DrawUnit(screen, screen->laidOutLength);
     }
 }
 
@@ -346,7 +346,7 @@ static void PlaceCursor(LineScreen *screen)
 // itself into the terminal's history.
 static void RedrawLine(LineScreen *screen)
 {
-    screen->drawnLength = screen->line->length;
+    screen->laidOutLength = screen->line->length;
     if (!CanReachRow(screen, screen->promptColumns / screen->columns) || !FitsOnScreen(screen)) {
         DrawWholeScreen(screen);
         return;
@@ -502,7 +502,7 @@ void DrawInputAfterPrompt(LineScreen *screen)
     SetCursorAfterPrompt(screen);
     screen->topRow = 0;
     screen->undrawnRow = SIZE_MAX;
-    screen->drawnLength = screen->line->length;
+    screen->laidOutLength = screen->line->length;
     for (size_t at = 0; at < screen->line->length;)
         at = DrawUnit(screen, at);
     if (screen->line->cursor < screen->line->length)
@@ -513,7 +513,7 @@ void DrawInputAfterPrompt(LineScreen *screen)
 // the terminal's cursor at the start of a blank row, the rows below it blank too.
 void DrawInputWindow(LineScreen *screen, size_t top)
 {
-    screen->drawnLength = screen->line->length;
+    screen->laidOutLength = screen->line->length;
     screen->shownPlace = top * screen->columns;
     screen->wrapPending = false;
     if (top == 0) {
@@ -665,7 +665,7 @@ void ShowTypedAtEnd(LineScreen *screen)
 {
     const EditedLine *line = screen->line;
     ForgetPlacesFrom(screen, line->length - 1);
-    if (UnitStartAt(line, line->length - 1) < screen->drawnLength)
+    if (UnitStartAt(line, line->length - 1) < screen->laidOutLength)
         RedrawLine(screen);  // it finishes a character drawn as bytes of none
     else
         DrawTypedEnd(screen, false);
@@ -699,7 +699,7 @@ bool CanRubOutInPlace(const LineScreen *screen, size_t start)
 void ShowRubbedOut(LineScreen *screen, size_t start)
 {
     ForgetPlacesFrom(screen, start);
-    screen->drawnLength = start;
+    screen->laidOutLength = start;
     screen->shownPlace -= 1;
     PutText(screen, "\b \b");
 }
@@ -729,7 +729,7 @@ void MoveToInputEnd(LineScreen *screen)
 {
     if (screen->unresolvedResize || !CanReachRow(screen, LastInputRow(screen)))
         return;
-    MoveTo(screen, PlaceAfter(screen, screen->drawnLength));
+    MoveTo(screen, PlaceAfter(screen, screen->laidOutLength));
     SendScreenBytes(screen);
 }
 

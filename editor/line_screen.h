@@ -12,11 +12,11 @@
 //   past the end has taken the cursor to the next row's start, so that between the editor's
 //   calls no wrap is pending and the terminal's cursor is at shownPlace.
 // - The rows from topRow to undrawnRow - 1 show the prompt's last row and the line's first
-//   drawnLength bytes as the drawing rules lay them out (a tab as blanks to the next tab
+//   laidOutLength bytes as the drawing rules lay them out (a tab as blanks to the next tab
 //   stop, a control character as ^ and a letter, a byte of no character and a C1 control
 //   as U+FFFD, a wide character that does not fit in a row's last column on the next row,
 //   marks before any letter not at all), and nothing after them on their rows or below.
-//   The line's bytes after drawnLength are the start of an unfinished UTF-8 character.
+//   The line's bytes after laidOutLength are the start of an unfinished UTF-8 character.
 // - Those rows are on the screen and can be reached by moving the cursor; rows above topRow
 //   may have scrolled away, and rows from undrawnRow on hold input not drawn (undrawnRow is
 //   SIZE_MAX when every row is drawn).
@@ -46,7 +46,7 @@ struct LineScreen {
     size_t promptColumns;       // its columns on its last row (columns when it fills it)
     size_t shownPlace;          // where the terminal's cursor is
     bool wrapPending;           // the terminal's cursor stands past the last column of its row
-    size_t drawnLength;         // bytes drawn
+    size_t laidOutLength;       // the line's bytes laid out on the screen
     size_t topRow;              // rows above this may have scrolled off the screen
     size_t undrawnRow;          // rows from this on hold input not drawn, or SIZE_MAX
     size_t knownIndex;          // a place worked out already, kept to save the work again:

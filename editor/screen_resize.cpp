@@ -32,13 +32,13 @@ static void DrawFromRow(LineScreen *screen, size_t row)
 bool ResizeLineScreen(LineScreen *screen, size_t columns, size_t rows)
 {
     if (!screen->unresolvedResize) {
-        bool onEditorsCursor = screen->drawnLength == screen->line->length &&
+        bool onEditorsCursor = screen->laidOutLength == screen->line->length &&
                                screen->shownPlace == CursorPlace(screen);
         size_t aboveRows = screen->lineAboveLeft ? 0 : RowsAbovePrompt(screen);
         screen->unresolvedResize = UnresolvedResize{
             aboveRows + screen->promptRows + ShownRow(screen), aboveRows,
             screen->shownPlace % screen->columns, screen->columns,  // no wrap pending here
-            onEditorsCursor ? screen->line->cursor : screen->drawnLength};
+            onEditorsCursor ? screen->line->cursor : screen->laidOutLength};
     }
     SetScreenSize(screen, columns, rows);
     UnresolvedResize &resize = *screen->unresolvedResize;
@@ -62,7 +62,7 @@ static ResizeLayout LayOutAfterResize(LineScreen *screen)
     return ResizeLayout{screen->columns,
                         screen->rows,
                         screen->promptRows * screen->columns + place,
-                        index >= screen->drawnLength,
+                        index >= screen->laidOutLength,
                         RowsAbovePrompt(screen),
                         screen->promptRows + BottomRow(screen) + 1,
                         FitsOnScreen(screen)};

@@ -440,9 +440,9 @@ std::string Mismatch;  // what the last failed screen check found
 // and nothing after the line.
 bool ShowsTheLine(const ScreenModel &screen, const LineEditor &editor, const std::string &prompt)
 {
-    std::string line(editor.line.bytes, editor.screen.drawnLength);
-    size_t cursor = editor.line.cursor < editor.screen.drawnLength ? editor.line.cursor
-                                                                   : editor.screen.drawnLength;
+    std::string line(editor.line.bytes, editor.screen.laidOutLength);
+    size_t cursor = editor.line.cursor < editor.screen.laidOutLength ? editor.line.cursor
+                                                                   : editor.screen.laidOutLength;
     size_t columns = screen.columns;
     Drawn drawn = DrawExpected(prompt, line, cursor, columns);
     size_t shownPlace = screen.row * columns + screen.column + (screen.wrapPending ? 1 : 0);

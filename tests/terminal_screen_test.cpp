@@ -193,6 +193,18 @@ TEST(TerminalScreen, APassTypedPlainlyLooksAsTheTerminalsOwnEchoShowsIt)
         << screens[0];
 }
 
+// Whether the window's terminal has the size the program is told of: tmux may lay out its
+// screen at a new size a while before it tells the program so.
+bool PaneTerminalHasSize(TmuxScreen *screen, int width, int height)
+{
+    int terminal = open(PaneTerminalInTmux(screen).c_str(), O_RDONLY | O_NOCTTY);
+    winsize size{};
+    bool read = terminal >= 0 && ioctl(terminal, TIOCGWINSZ, &size) == 0;
+    if (terminal >= 0)
+        close(terminal);
+    return read && size.ws_col == width && size.ws_row == height;
+}
+
 struct ResizeCase {
     int startWidth;
     bool cursorAtStart;       // Home pressed before the resizes, End after them
@@ -219,32 +231,36 @@ TEST(TerminalScreen, AfterAResizeThePromptIsWholeAndTheLineDrawnOnce)
         if (c.cursorAtStart) {
             ASSERT_TRUE(PressInTmux(&screen, {"Home"}));
         }
+        // tmux's own rewrap shows the prompt and the line once before the program draws them
+        // again: a key typed after each resize shows only once it has, and is rubbed out
+        // before the next. The prompt is on the screen once (its first 20 characters fit on a
+        // row at every width here).
+        auto showsOnce = [&](const std::string &shown, int width) {
+            std::string visible = CaptureVisibleTmux(&screen);
+            return EndsWithPromptAndLineOnce(visible, shown, width) &&
+                   CountOccurrences(visible, Prompt(0).substr(0, 20)) == 1;
+        };
+        std::string withKey = c.cursorAtStart ? "y" + line : line + "y";
         for (int width : c.widths) {
             ASSERT_TRUE(ResizeTmux(&screen, width, 24));
+            ASSERT_TRUE(WaitInTmux(&screen, "the pane's terminal at its new size",
+                                   [&] { return PaneTerminalHasSize(&screen, width, 24); }));
+            ASSERT_TRUE(TypeInTmux(&screen, "y"));
+            EXPECT_TRUE(WaitInTmux(&screen, "the prompt and the line once: " + withKey,
+                                   [&] { return showsOnce(withKey, width); }))
+                << c.startWidth << " to " << width << ", a key typed:\n"
+                << CaptureVisibleTmux(&screen);
+            ASSERT_TRUE(PressInTmux(&screen, {"BSpace"}));
             EXPECT_TRUE(WaitInTmux(&screen, "the prompt and the line once: " + line,
-                                   [&] {
-                                       return EndsWithPromptAndLineOnce(CaptureVisibleTmux(&screen),
-                                                                        line, width);
-                                   }))
-                << c.startWidth << " to " << width << ":\n"
+                                   [&] { return showsOnce(line, width); }))
+                << c.startWidth << " to " << width << ", the key rubbed out:\n"
                 << CaptureVisibleTmux(&screen);
         }
         int width = c.widths.back();
         if (c.cursorAtStart) {
             ASSERT_TRUE(PressInTmux(&screen, {"End"}));
         }
-        // tmux's own rewrap shows the prompt and the line once before the program draws
-        // them again; a key typed shows only once it has. The prompt is on the screen once
-        // (its first 20 characters fit on a row at every width here).
         ASSERT_TRUE(TypeInTmux(&screen, "y"));
-        EXPECT_TRUE(WaitInTmux(&screen, "the prompt and the line once: " + line + "y",
-                               [&] {
-                                   std::string visible = CaptureVisibleTmux(&screen);
-                                   return EndsWithPromptAndLineOnce(visible, line + "y", width) &&
-                                          CountOccurrences(visible, Prompt(0).substr(0, 20)) == 1;
-                               }))
-            << c.startWidth << " to " << width << ", a key typed:\n"
-            << CaptureVisibleTmux(&screen);
         ASSERT_TRUE(TypeInTmux(&screen, "\n"));
         EXPECT_TRUE(WaitForTmux(&screen, Wrapped(Wrong(0, 45) + Prompt(0), width)))
             << CaptureVisibleTmux(&screen);
@@ -252,18 +268,6 @@ TEST(TerminalScreen, AfterAResizeThePromptIsWholeAndTheLineDrawnOnce)
         EXPECT_EQ(ExitStatusInTmux(&screen), 0);
         EXPECT_EQ(ModesInTmux(screen, "after"), ModesInTmux(screen, "before"));
     }
-}
-
-// Whether the window's terminal has the size the program is told of: tmux may lay out its
-// screen at a new size a while before it tells the program so.
-bool PaneTerminalHasSize(TmuxScreen *screen, int width, int height)
-{
-    int terminal = open(PaneTerminalInTmux(screen).c_str(), O_RDONLY | O_NOCTTY);
-    winsize size{};
-    bool read = terminal >= 0 && ioctl(terminal, TIOCGWINSZ, &size) == 0;
-    if (terminal >= 0)
-        close(terminal);
-    return read && size.ws_col == width && size.ws_row == height;
 }
 
 // Resizes in a row, a change of height and a SIGWINCH that leaves the size as it was among
