@@ -8,14 +8,14 @@
 #   rounds: 20 by default; the build folder: build/dev, configured by the dev preset if it
 #   is not yet (configure it yourself first to add the Windows program or the web site).
 #   CORES: the cores the tests and the busy loops share, as taskset names them (0,1).
-#   LOOPS_PER_CORE: busy loops a core (1). JOBS: tests at once (8, as the test preset runs).
+#   LOOPS_PER_CORE: busy loops a core (1). JOBS: tests at once (12, as the test preset runs).
 set -eu
 cd "$(dirname "$0")/.."
 rounds=${1:-20}
 build=${2:-build/dev}
 cores=${CORES:-0,1}
 loops_per_core=${LOOPS_PER_CORE:-1}
-jobs=${JOBS:-8}
+jobs=${JOBS:-12}
 
 for tool in taskset ctest cmake; do
   command -v "$tool" > /dev/null || { echo "$0: $tool is not installed" >&2; exit 2; }
