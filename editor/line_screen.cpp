@@ -100,7 +100,7 @@ static size_t PlaceAfterUnit(const LineScreen *screen, Unit unit, size_t place)
 // typing at the end does not count the line afresh for each key.
 size_t PlaceAfter(LineScreen *screen, size_t index)
 {
-    size_t at = 0, place = screen->promptColumns;
+    size_t at = 0, place = screen->promptEnd;
     if (screen->knownIndex <= index) {
         at = screen->knownIndex;
         place = screen->knownPlace;
@@ -121,7 +121,7 @@ static void ForgetPlacesFrom(LineScreen *screen, size_t index)
 {
     if (index < screen->knownIndex + 4) {
         screen->knownIndex = 0;
-        screen->knownPlace = screen->promptColumns;
+        screen->knownPlace = screen->promptEnd;
     }
 }
 
@@ -148,20 +148,21 @@ static size_t RowsOfText(const LineScreen *screen, const char *text, size_t coun
     return place == 0 ? 1 : (place - 1) / screen->columns + 1;
 }
 
-// The row of places the input's last character ends on (the prompt's row when there is none).
+// The row of places the input's last character ends on (the prompt's last row when there is
+// none).
 size_t LastInputRow(LineScreen *screen)
 {
     size_t end = PlaceAfter(screen, screen->line->length);
-    return end > screen->promptColumns ? (end - 1) / screen->columns : 0;
+    return end > screen->promptEnd ? (end - 1) / screen->columns : screen->promptRows;
 }
 
 static void MeasurePrompt(LineScreen *screen)
 {
     size_t place = PlaceAfterText(screen, screen->promptText, strlen(screen->promptText));
     screen->promptRows = place == 0 ? 0 : (place - 1) / screen->columns;
-    screen->promptColumns = place - screen->promptRows * screen->columns;
+    screen->promptEnd = place;
     screen->knownIndex = 0;
-    screen->knownPlace = screen->promptColumns;
+    screen->knownPlace = place;
 }
 
 // A size of 0 is the usual 80 by 24.
@@ -187,8 +188,8 @@ void SetScreenSize(LineScreen *screen, size_t columns, size_t rows)
 // The terminal's cursor just after the prompt, which the program has written.
 static void SetCursorAfterPrompt(LineScreen *screen)
 {
-    screen->shownPlace = screen->promptColumns;
-    screen->wrapPending = screen->promptColumns == screen->columns;
+    screen->shownPlace = screen->promptEnd;
+    screen->wrapPending = screen->promptEnd > 0 && screen->promptEnd % screen->columns == 0;
 }
 
 size_t ShownRow(const LineScreen *screen)
@@ -347,11 +348,11 @@ static void PlaceCursor(LineScreen *screen)
 static void RedrawLine(LineScreen *screen)
 {
     screen->laidOutLength = screen->line->length;
-    if (!CanReachRow(screen, screen->promptColumns / screen->columns) || !FitsOnScreen(screen)) {
+    if (!CanReachRow(screen, screen->promptEnd / screen->columns) || !FitsOnScreen(screen)) {
         DrawWholeScreen(screen);
         return;
     }
-    MoveTo(screen, screen->promptColumns);
+    MoveTo(screen, screen->promptEnd);
     PutText(screen, "\x1b[J");
     for (size_t at = 0; at < screen->line->length;)
         at = DrawUnit(screen, at);
@@ -453,8 +454,9 @@ static bool DrawInputRows(LineScreen *screen, size_t top)
 {
     size_t windowStart = top * screen->columns,
            windowEnd = windowStart + screen->rows * screen->columns;
-    size_t place = screen->promptColumns;
-    bool drawnAny = top == 0;  // a mark whose letter is off the screen stays off it too
+    size_t place = screen->promptEnd;
+    // A mark whose letter is off the screen stays off it too.
+    bool drawnAny = top == screen->promptRows;
     for (size_t at = 0; at < screen->line->length;) {
         Unit unit = LineUnitAt(screen->line, at);
         size_t start = PlaceWhereUnitStarts(screen, unit, place);
@@ -482,8 +484,8 @@ static bool DrawInputRows(LineScreen *screen, size_t top)
     return true;
 }
 
-// The row (counted from the prompt's last) the cursor stands on: at the end of a line that
-// fills its last row, the next row's start.
+// The row the cursor stands on: at the end of a line that fills its last row, the next
+// row's start.
 static size_t CursorRow(LineScreen *screen)
 {
     return CursorPlace(screen) / screen->columns;
@@ -500,7 +502,7 @@ size_t BottomRow(LineScreen *screen)
 void DrawInputAfterPrompt(LineScreen *screen)
 {
     SetCursorAfterPrompt(screen);
-    screen->topRow = 0;
+    screen->topRow = screen->promptRows;
     screen->undrawnRow = SIZE_MAX;
     screen->laidOutLength = screen->line->length;
     for (size_t at = 0; at < screen->line->length;)
@@ -509,14 +511,14 @@ void DrawInputAfterPrompt(LineScreen *screen)
         PlaceCursor(screen);
 }
 
-// Draws the input's rows from top (counted from the prompt's last) that fit on the screen,
-// the terminal's cursor at the start of a blank row, the rows below it blank too.
+// Draws the input's rows from top (the prompt's last row or one below) that fit on the
+// screen, the terminal's cursor at the start of a blank row, the rows below it blank too.
 void DrawInputWindow(LineScreen *screen, size_t top)
 {
     screen->laidOutLength = screen->line->length;
     screen->shownPlace = top * screen->columns;
     screen->wrapPending = false;
-    if (top == 0) {
+    if (top == screen->promptRows) {
         PutText(screen, PromptRowStart(screen, screen->promptRows));
         SetCursorAfterPrompt(screen);
     }
@@ -534,13 +536,15 @@ void DrawInputWindow(LineScreen *screen, size_t top)
 size_t FirstRowShown(LineScreen *screen)
 {
     size_t cursorRow = CursorRow(screen), bottomRow = BottomRow(screen);
-    size_t top = bottomRow + 1 > screen->rows ? bottomRow + 1 - screen->rows : 0;
+    size_t top = screen->promptRows;
+    if (bottomRow + 1 > top + screen->rows)
+        top = bottomRow + 1 - screen->rows;
     return cursorRow < top ? cursorRow : top;
 }
 
 bool FitsOnScreen(LineScreen *screen)
 {
-    return screen->promptRows + BottomRow(screen) + 1 <= screen->rows;
+    return BottomRow(screen) + 1 <= screen->rows;
 }
 
 // Draws from what the editor knows, the cursor at the top left corner of a blank screen:
@@ -555,8 +559,7 @@ static void DrawScreenFromTop(LineScreen *screen, size_t earlierLinesWanted)
         DrawInputWindow(screen, FirstRowShown(screen));
         return;
     }
-    DrawEarlierLines(screen, screen->rows - screen->promptRows - BottomRow(screen) - 1,
-                     earlierLinesWanted);
+    DrawEarlierLines(screen, screen->rows - BottomRow(screen) - 1, earlierLinesWanted);
     PutText(screen, screen->promptText);
     DrawInputAfterPrompt(screen);
 }
@@ -605,6 +608,7 @@ void StartLineScreen(LineScreen *screen, const EditedLine *line, const char *ear
     screen->promptText = lastNewline != nullptr ? lastNewline + 1 : earlierOutput;
     SetScreenSize(screen, columns, rows);
     SetCursorAfterPrompt(screen);
+    screen->topRow = screen->promptRows;
     screen->undrawnRow = SIZE_MAX;
     screen->sendScreen = sendScreen;
     SendScreenBytes(screen);  // a prompt that fills its row leaves a wrap to end
@@ -747,7 +751,7 @@ bool HasLineScreenSize(const LineScreen *screen, size_t columns, size_t rows)
 
 void RecordLineAsDrawn(const LineScreen *screen, void (*record)(const char *bytes, size_t count))
 {
-    size_t place = screen->promptColumns;
+    size_t place = screen->promptEnd;
     for (size_t at = 0; at < screen->line->length;) {
         Unit unit = LineUnitAt(screen->line, at);
         char shown[2];

@@ -3,9 +3,9 @@
 // terminal to show the prompt and the line with the cursor in its place.
 //
 // Places: the screen is reckoned in places, row * columns + column, from the start of the
-// screen row where the prompt's last row stands (row 0); the prompt's other rows, and the
-// line above an empty prompt, stand above it. The state holds these invariants between
-// calls, and every routine that draws keeps them:
+// screen row where the prompt's first row stands (row 0), as the resize decision counts
+// them; the line above an empty prompt stands above it. The state holds these invariants
+// between calls, and every routine that draws keeps them:
 // - shownPlace is where the terminal's cursor is; when wrapPending, the cursor stands past
 //   the last column of the row before shownPlace's (shownPlace is then a row's start). That
 //   lasts only while drawing: once the bytes are sent (SendScreenBytes), a blank written
@@ -18,8 +18,8 @@
 //   marks before any letter not at all), and nothing after them on their rows or below.
 //   The line's bytes after laidOutLength are the start of an unfinished UTF-8 character.
 // - Those rows are on the screen and can be reached by moving the cursor; rows above topRow
-//   may have scrolled away, and rows from undrawnRow on hold input not drawn (undrawnRow is
-//   SIZE_MAX when every row is drawn).
+//   (the prompt's last row or one below) may have scrolled away, and rows from undrawnRow on
+//   hold input not drawn (undrawnRow is SIZE_MAX when every row is drawn).
 // - knownPlace is the place after the line's first knownIndex bytes.
 // - While a resize is unresolved (unresolvedResize holds what was drawn), where the terminal
 //   put what it showed is not known until it reports its cursor's place: nothing is drawn
@@ -43,7 +43,7 @@ struct LineScreen {
     size_t columns;             // the terminal's width
     size_t rows;                // and its height
     size_t promptRows;          // the screen rows the prompt takes above its last
-    size_t promptColumns;       // its columns on its last row (columns when it fills it)
+    size_t promptEnd;           // the place after it
     size_t shownPlace;          // where the terminal's cursor is
     bool wrapPending;           // the terminal's cursor stands past the last column of its row
     size_t laidOutLength;       // the line's bytes laid out on the screen

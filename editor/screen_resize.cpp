@@ -22,7 +22,7 @@ static void DrawFromRow(LineScreen *screen, size_t row)
         row -= aboveRows;
     }
     if (row > screen->promptRows) {
-        DrawInputWindow(screen, row - screen->promptRows);
+        DrawInputWindow(screen, row);
         return;
     }
     PutText(screen, PromptRowStart(screen, row));
@@ -36,8 +36,8 @@ bool ResizeLineScreen(LineScreen *screen, size_t columns, size_t rows)
                                screen->shownPlace == CursorPlace(screen);
         size_t aboveRows = screen->lineAboveLeft ? 0 : RowsAbovePrompt(screen);
         screen->unresolvedResize = UnresolvedResize{
-            aboveRows + screen->promptRows + ShownRow(screen), aboveRows,
-            screen->shownPlace % screen->columns, screen->columns,  // no wrap pending here
+            aboveRows + ShownRow(screen), aboveRows, screen->shownPlace % screen->columns,
+            screen->columns,  // no wrap pending here
             onEditorsCursor ? screen->line->cursor : screen->laidOutLength};
     }
     SetScreenSize(screen, columns, rows);
@@ -61,10 +61,10 @@ static ResizeLayout LayOutAfterResize(LineScreen *screen)
     size_t place = index == screen->line->cursor ? CursorPlace(screen) : PlaceAfter(screen, index);
     return ResizeLayout{screen->columns,
                         screen->rows,
-                        screen->promptRows * screen->columns + place,
+                        place,
                         index >= screen->laidOutLength,
                         RowsAbovePrompt(screen),
-                        screen->promptRows + BottomRow(screen) + 1,
+                        BottomRow(screen) + 1,
                         FitsOnScreen(screen)};
 }
 
