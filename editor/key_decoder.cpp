@@ -124,12 +124,8 @@ static DecodedKey DecodeSequence(const KeyDecoder *decoder, char final)
 // where other terminals send $ only inside a sequence.
 static bool EndsRxvtShiftSequence(const KeyDecoder *decoder, unsigned char byte)
 {
-    if (byte != '$' || decoder->introducer != '[' || decoder->sequenceLength == 0)
-        return false;
-    for (size_t i = 0; i < decoder->sequenceLength; ++i)
-        if (decoder->sequence[i] < '0' || decoder->sequence[i] > '9')
-            return false;
-    return true;
+    return byte == '$' && decoder->introducer == '[' && decoder->sequenceLength > 0 &&
+           decoder->sequenceOfDigits;
 }
 
 // The length of the UTF-8 character a byte typed with Alt begins.
@@ -145,6 +141,7 @@ static DecodedKey DecodeAfterEscape(KeyDecoder *decoder, unsigned char byte)
         decoder->introducer = static_cast<char>(byte);
         decoder->sequenceLength = 0;
         decoder->sequenceTooLong = false;
+        decoder->sequenceOfDigits = true;
     } else if (byte >= 0x80) {
         decoder->altBytesLeft = LengthAfterLead(byte) - 1;
         decoder->state = decoder->altBytesLeft > 0 ? InAltCharacter : PlainKeys;
@@ -164,6 +161,7 @@ static DecodedKey DecodeInSequence(KeyDecoder *decoder, unsigned char byte)
     }
     if (byte >= 0x20 && byte < 0x40 && !EndsRxvtShiftSequence(decoder, byte)) {
         decoder->state = InSequence;
+        decoder->sequenceOfDigits = decoder->sequenceOfDigits && byte >= '0' && byte <= '9';
         if (decoder->sequenceLength < sizeof decoder->sequence)
             decoder->sequence[decoder->sequenceLength++] = static_cast<char>(byte);
         else

@@ -40,6 +40,7 @@ struct KeyDecoder {
     char sequence[40];      // the parameter and intermediate bytes of that sequence
     size_t sequenceLength;  // bytes in sequence
     bool sequenceTooLong;   // more such bytes came than sequence keeps
+    bool sequenceOfDigits;  // and all of them, kept or not, were digits
     size_t altBytesLeft;    // the rest of a UTF-8 character typed with Alt
 };
 

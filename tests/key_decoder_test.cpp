@@ -86,6 +86,9 @@ TEST(KeyDecoder, BytesDecodeToNamedKeys)
         {"a report with no parameters or one is none", "\x1b[R\x1b[5R", ""},
         {"a sequence too long to keep is swallowed whole", "\x1b[" + std::string(60, '1') + "Cz",
          "typed:z"},
+        {"rxvt's $ ends only a sequence of digits, kept or not",
+         "\x1b[" + std::string(60, '1') + ";$5Dz\x1b[" + std::string(60, '1') + "$z",
+         "typed:z typed:z"},
         {"parameters not numbers do nothing", "\x1b[?25h\x1b[>1;2cz", "typed:z"},
     };
     for (const auto &c : cases)
