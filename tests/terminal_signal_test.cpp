@@ -351,25 +351,29 @@ long ProcessorTicks(pid_t pid)
 
 // Waiting at a prompt, with or without an Esc whose sequence may still come, the program
 // sleeps: over a second it uses less processor time than a loop that spins would in a tenth
-// of it, however loaded the machine.
+// of it, however loaded the machine. The two wait side by side.
 TEST(Terminal, WaitingAtAPromptUsesNoProcessorTime)
 {
     if (access("/proc/self/stat", R_OK) != 0)
         GTEST_SKIP() << "no /proc to read the processor time from";
-    for (const char *typed : {"", "\x1b"}) {
+    const char *const typed[] = {"", "\x1b"};
+    ChildProcess drills[2];
+    long before[2];
+    for (size_t i = 0; i < 2; ++i) {
         ChildOptions options;
         options.atTerminal = true;
-        ChildProcess drill;
-        ASSERT_NO_FATAL_FAILURE(StartWithHalfLine(&drill, options));
-        ASSERT_TRUE(SendToChild(&drill, typed));
-        long before = ProcessorTicks(drill.programPid);
-        timespec second{1, 0};
-        nanosleep(&second, nullptr);  // the time measured, not a wait for output
-        long used = ProcessorTicks(drill.programPid) - before;
-        EXPECT_GE(before, 0);
-        EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 10) << ShowInvisible(typed);
-        FinishChild(&drill, "\x15\x04");
-        EXPECT_EQ(drill.exitStatus, 0);
+        ASSERT_NO_FATAL_FAILURE(StartWithHalfLine(&drills[i], options));
+        ASSERT_TRUE(SendToChild(&drills[i], typed[i]));
+        before[i] = ProcessorTicks(drills[i].programPid);
+    }
+    timespec second{1, 0};
+    nanosleep(&second, nullptr);  // the time measured, not a wait for output
+    for (size_t i = 0; i < 2; ++i) {
+        long used = ProcessorTicks(drills[i].programPid) - before[i];
+        EXPECT_GE(before[i], 0);
+        EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 10) << ShowInvisible(typed[i]);
+        FinishChild(&drills[i], "\x15\x04");
+        EXPECT_EQ(drills[i].exitStatus, 0);
     }
 }
 
