@@ -442,7 +442,7 @@ bool ShowsTheLine(const ScreenModel &screen, const LineEditor &editor, const std
 {
     std::string line(editor.line.bytes, editor.screen.laidOutLength);
     size_t cursor = editor.line.cursor < editor.screen.laidOutLength ? editor.line.cursor
-                                                                   : editor.screen.laidOutLength;
+                                                                     : editor.screen.laidOutLength;
     size_t columns = screen.columns;
     Drawn drawn = DrawExpected(prompt, line, cursor, columns);
     size_t shownPlace = screen.row * columns + screen.column + (screen.wrapPending ? 1 : 0);
