@@ -102,6 +102,12 @@ bool IsShellInstalled(const Shell &shell)
     return false;
 }
 
+// The shell in a tmux window of the given width, at its prompt.
+bool StartShellInTmux(TmuxScreen *screen, const Shell &shell, int width)
+{
+    return StartInTmux(screen, width, 24, "", true, shell.name) && WaitForTmux(screen, "$");
+}
+
 // The program's process under test in the window, found by its name and the terminal it
 // runs at.
 pid_t ProgramPidInTmux(TmuxScreen *screen)
@@ -143,8 +149,7 @@ void RunShellCase(const Shell &shell, const char *what, const std::vector<Screen
                   const std::vector<std::string> &shownInOrder, int width = 80)
 {
     TmuxScreen screen;
-    ASSERT_TRUE(StartInTmux(&screen, width, 24, "", true, shell.name));
-    ASSERT_TRUE(WaitForTmux(&screen, "$"));
+    ASSERT_TRUE(StartShellInTmux(&screen, shell, width));
     ASSERT_TRUE(TypeInTmux(&screen, std::string(shell.notify) + DrillCommandLine(screen) + "\n"));
     ASSERT_TRUE(WaitForTmux(&screen, Prompt(0).substr(0, 20)));
     for (const ScreenStep &step : steps) {
@@ -213,8 +218,7 @@ TEST(TerminalScreen, StartedInTheBackgroundItWaitsThereAndEditsInTheForeground)
         if (!IsShellInstalled(shell))
             continue;
         TmuxScreen screen;
-        ASSERT_TRUE(StartInTmux(&screen, 80, 24, "", true, shell.name));
-        ASSERT_TRUE(WaitForTmux(&screen, "$"));
+        ASSERT_TRUE(StartShellInTmux(&screen, shell, 80));
         const std::vector<ScreenStep> steps = {
             Type(std::string(shell.notify) + DrillCommandLine(screen) + " &\n"),
             Await(shell.stopped),
@@ -242,8 +246,7 @@ TEST(TerminalScreen, AResizeWhileStoppedAndAContinueAloneKeepTheLineWhole)
         if (!IsShellInstalled(shell))
             continue;
         TmuxScreen screen;
-        ASSERT_TRUE(StartInTmux(&screen, 80, 24, "", true, shell.name));
-        ASSERT_TRUE(WaitForTmux(&screen, "$"));
+        ASSERT_TRUE(StartShellInTmux(&screen, shell, 80));
         ASSERT_TRUE(
             TypeInTmux(&screen, std::string(shell.notify) + DrillCommandLine(screen) + "\n"));
         ASSERT_TRUE(WaitForTmux(&screen, Prompt(0).substr(0, 20)));
