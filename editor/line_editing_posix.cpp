@@ -249,10 +249,12 @@ static EditorKeyResult EditUntilLineEnds(LineEditor *editor, bool *failed)
         }
         keysReady = false;
         if (count == 1) {
-            // A key is drawn at the size the terminal has when it comes, and a report answers
-            // for the size it has when it is sent: a terminal resized before its signal has
-            // come is asked where its cursor is first (again, if a question was asked).
-            RedrawIfResized(editor);
+            // A report answers for the size the terminal has when it sends it: one resized
+            // again after the question was asked is asked again, before its signal has come.
+            // A key read after a resize was signalled is drawn at the new size: the resize
+            // is taken first.
+            if (Reports.state == ReportAwaited || IsResizeSignalled())
+                RedrawIfResized(editor);
             TakeByteFromTerminal(editor, byte);
             continue;
         }

@@ -41,6 +41,10 @@ enum TerminalEvent {
 // Waits for keys, a resize or a continue, at most milliseconds (-1: no limit).
 TerminalEvent WaitForTerminal(int milliseconds);
 
+// Whether a resize was signalled that WaitForTerminal has not told yet: keys read meanwhile
+// came after it.
+bool IsResizeSignalled();
+
 enum ContinuedState {
     ContinuedUndisturbed,   // in the foreground, the terminal as the program left it
     ContinuedAfterStop,     // in the foreground again, the editor's mode put back: draw afresh

@@ -322,6 +322,11 @@ static TerminalEvent CollectRecordedSignal()
     return TerminalWaitEnded;
 }
 
+bool IsResizeSignalled()
+{
+    return Resized != 0;
+}
+
 TerminalEvent WaitForTerminal(int milliseconds)
 {
     sigset_t whileWaiting;
