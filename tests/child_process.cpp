@@ -28,10 +28,10 @@
 
 #include "tests/test_support.h"
 
-static std::string ProgramPath()
+std::string ProgramPath()
 {
     const char *program = getenv("VERSE_DRILL_PROGRAM");
-    return program != nullptr && *program != '\0' ? program : "verse-drill";
+    return program != nullptr && *program != '\0' ? program : VERSE_DRILL_BUILT_PROGRAM;
 }
 
 // The launcher's words, split at blanks, then the program's path whole.

@@ -8,10 +8,12 @@
 #include <sys/types.h>
 #include <termios.h>
 
-// The program under test is VERSE_DRILL_PROGRAM, one path that is never split. If
-// VERSE_DRILL_LAUNCHER is set, its words (split at blanks) run the program, as valgrind or
+// The program under test is VERSE_DRILL_PROGRAM, one path that is never split, or where
+// that is not set the program this build made, by its path: never one found on the PATH.
+// If VERSE_DRILL_LAUNCHER is set, its words (split at blanks) run the program, as valgrind or
 // wine do. A program whose name ends in .exe is a Windows program: its CR LF pairs are
 // compared as newlines.
+std::string ProgramPath();
 bool ProgramIsForWindows();
 
 // Whether the program runs under a launcher: qemu, valgrind or wine; and whether under

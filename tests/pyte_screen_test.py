@@ -294,13 +294,19 @@ def run_case_after_wrong_answer(program, start_width, width, answer, above_drawn
         os.close(terminal.master)
 
 
+def program_under_test():
+    """The program the cases run: the path given as the argument (CTest gives the build's),
+    else VERSE_DRILL_PROGRAM; never one looked up on the PATH."""
+    return sys.argv[1] if len(sys.argv) > 1 else os.environ.get("VERSE_DRILL_PROGRAM", "")
+
+
 def run_named_case(case):
     """One case in a process of its own: its name, and what failed or None."""
     if not isinstance(case[1], list):
         name = "%d to %d after a wrong answer, %d letters typed" % (case[0], case[1],
                                                                      len(case[2]))
         try:
-            run_case_after_wrong_answer(os.environ.get("VERSE_DRILL_PROGRAM", "verse-drill"),
+            run_case_after_wrong_answer(program_under_test(),
                                         *case)
             return name, None
         except AssertionError as failure:
@@ -309,7 +315,7 @@ def run_named_case(case):
     name = "%d to %s%s" % (start_width, " to ".join(map(str, widths)),
                            "" if answers else ", no answer")
     try:
-        run_case(os.environ.get("VERSE_DRILL_PROGRAM", "verse-drill"), start_width, widths,
+        run_case(program_under_test(), start_width, widths,
                  answers)
         return name, None
     except AssertionError as failure:
@@ -317,6 +323,10 @@ def run_named_case(case):
 
 
 def main():
+    if not program_under_test():
+        print("no program to test: give its path, as in python3 tests/pyte_screen_test.py "
+              "build/dev/verse-drill, or set VERSE_DRILL_PROGRAM")
+        return 2
     # The cases side by side: each waits on its own terminal, most of it for the program's
     # own waits (the cursor report it gives up on, a failing case's quiet).
     cases = CASES + AFTER_WRONG_ANSWER

@@ -114,8 +114,7 @@ pid_t ProgramPidInTmux(TmuxScreen *screen)
 {
     std::string tty = PaneTerminalInTmux(screen);
     // The system's name for the program: its file's name, cut at 15 bytes.
-    const char *path = getenv("VERSE_DRILL_PROGRAM");
-    std::string command = path != nullptr ? path : "verse-drill";
+    std::string command = ProgramPath();
     command = command.substr(command.rfind('/') + 1).substr(0, 15);
     struct stat terminal {};
     if (stat(tty.c_str(), &terminal) != 0)

@@ -38,17 +38,25 @@ std::string DrillCommandLine(const TmuxScreen &screen)
     return "sh '" + screen.folder + "/run-drill'";  // TMPDIR's path may hold blanks
 }
 
-// The program's path comes from the environment, which the tmux server passes on whole.
+// A word the shell reads back as the text given, whatever it holds.
+static std::string ShellQuoted(const std::string &text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 static void WriteDrillScript(const TmuxScreen &screen, const char *pipeTo)
 {
-    std::ofstream(screen.folder + "/run-drill") << "trap : INT TERM HUP QUIT\n"
-                                                   "stty -g > \"$0.before\"\n"
-                                                   "\"$VERSE_DRILL_PROGRAM\""
-                                                << (*pipeTo != '\0' ? " | " : "") << pipeTo
-                                                << "\n"
-                                                   "echo $? > \"$0.status.new\"\n"
-                                                   "stty -g > \"$0.after\"\n"
-                                                   "mv \"$0.status.new\" \"$0.status\"\n";
+    std::ofstream(screen.folder + "/run-drill")
+        << "trap : INT TERM HUP QUIT\n"
+           "stty -g > \"$0.before\"\n"
+        << ShellQuoted(ProgramPath()) << (*pipeTo != '\0' ? " | " : "") << pipeTo
+        << "\n"
+           "echo $? > \"$0.status.new\"\n"
+           "stty -g > \"$0.after\"\n"
+           "mv \"$0.status.new\" \"$0.status\"\n";
 }
 
 bool StartInTmux(TmuxScreen *screen, int width, int height, const char *pipeTo,

@@ -18,7 +18,7 @@ struct TmuxScreen {
 // its timeout left behind (tests/stop_tmux_servers.sh).
 //
 // Starts a tmux server of the test's own with a window of the size given, which stays when
-// its command ends. The command is the program under test (VERSE_DRILL_PROGRAM), run by a
+// its command ends. The command is the program under test (ProgramPath), run by a
 // shell script that notes the terminal's modes before and after it (stty -g) and its exit
 // status, for ModesInTmux and ExitStatusInTmux; with pipeTo, the program's output goes
 // through that command. With an interactive shell, the window runs that shell ("bash", "zsh"
