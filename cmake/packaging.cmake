@@ -2,8 +2,17 @@
 # CHANGELOG.md and LICENSE, CPack's settings (cpack -G DEB in the build folder), and the
 # source tarball (the source_tarball target).
 
-# The newest release in CHANGELOG.md: a heading "## VERSION (YYYY-MM-DD)".
+# The newest release in CHANGELOG.md: a heading "## VERSION (YYYY-MM-DD)", after the
+# heading "## Unreleased" of the changes since, where there are any.
+# Both files are read here, at configure time: a change to either configures again.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/LICENSE)
 file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md release_headings REGEX "^## ")
+list(FIND release_headings "## Unreleased" unreleased_at)
+if(unreleased_at GREATER 0)
+  message(FATAL_ERROR "CHANGELOG.md: \"## Unreleased\" stands below a release; it goes first")
+endif()
+list(REMOVE_ITEM release_headings "## Unreleased")
 list(GET release_headings 0 newest)
 if(NOT newest MATCHES "^## ([^ ]+) \\(([0-9]+)-([0-9]+)-([0-9]+)\\)$")
   message(FATAL_ERROR "CHANGELOG.md: the newest release heading is not \"## VERSION (YYYY-MM-DD)\": ${newest}")
@@ -36,7 +45,8 @@ function(format_mail_date year month day result)
   set(${result} "${weekday_name}, ${day} ${month_name} ${year} 00:00:00 +0000" PARENT_SCOPE)
 endfunction()
 
-# CHANGELOG.md in Debian's changelog format: one entry a release, "- " items as "  * ".
+# CHANGELOG.md's releases in Debian's changelog format: one entry a release, "- " items as
+# "  * "; the Unreleased section, which comes first, is left out.
 file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md changelog_lines)
 set(debian_changelog "")
 set(in_entry OFF)
@@ -123,6 +133,7 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
 endif()
 # Folders 0755 and files 0644 or 0755 whatever the builder's umask: see rebuild_deb.cmake.
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/rebuild_deb.cmake)
+set(CPACK_VERSE_DRILL_SOURCE_DIR ${PROJECT_SOURCE_DIR})  # its date dates the package
 # What a package needs is looked for before it is made, and named if it is missing.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/package_tools.cmake)
 include(CPack)

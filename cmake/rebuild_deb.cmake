@@ -1,7 +1,18 @@
 # Run by CPack once it has written the .deb: the package is rebuilt by dpkg-deb, with every
 # folder 0755 and every file 0644 (0755 for programs), and owned by root, so that its
-# bytes depend on neither the builder's umask nor its user. With SOURCE_DATE_EPOCH set,
-# dpkg-deb takes its times from that.
+# bytes depend on neither the builder's umask nor its user. dpkg-deb takes its times from
+# SOURCE_DATE_EPOCH (no file is dated later), which where it is not set stands for the
+# sources' own date: the last commit's, or in a tree without git (an unpacked source
+# tarball, all of whose files carry the tarball's date) that of CMakeLists.txt.
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  execute_process(COMMAND git -C "${CPACK_VERSE_DRILL_SOURCE_DIR}" log -1 --format=%ct
+                  OUTPUT_VARIABLE commit_date OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE no_commit ERROR_QUIET)
+  if(no_commit OR NOT commit_date MATCHES "^[0-9]+$")
+    file(TIMESTAMP "${CPACK_VERSE_DRILL_SOURCE_DIR}/CMakeLists.txt" commit_date "%s" UTC)
+  endif()
+  set(ENV{SOURCE_DATE_EPOCH} "${commit_date}")
+endif()
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   if(NOT package MATCHES "\\.deb$")
     continue()

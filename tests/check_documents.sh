@@ -34,10 +34,17 @@ for command in \
 done
 
 documents="README.md CONTRIBUTING.md $(ls doc/*.md)"
+# No document names a file of one version (verse-drill_1.07_amd64.deb), which the next
+# version would leave behind.
+version=$(sed -n 's/^project(verse-drill VERSION \([^ ]*\).*/\1/p' CMakeLists.txt)
 for document in $documents; do
+  grep -n "verse-drill[-_]$version" "$document" | sed "s|^|$document: names a file of version $version, which the next version renames: |" >> "$work/found" || true
+done
+for document in $documents; do
+  : > "$work/built"  # the presets that the document's commands so far configure
   # Each sh block to a file of its own, its indentation taken away.
   awk -v out="$work/block" '
-    /^ *```sh$/ { inside = 1; n++; indent = index($0, "`") - 1; file = out "." n; next }
+    /^ *```sh$/ { inside = 1; n++; indent = index($0, "`") - 1; file = sprintf("%s.%03d", out, n); next }
     inside && /^ *```$/ { inside = 0; close(file); next }
     inside { print substr($0, indent + 1) > file }
   ' "$document"
@@ -59,6 +66,14 @@ for document in $documents; do
         esac
         grep -qx "$kind $preset" "$work/presets" ||
           echo "$document: no $kind preset $preset: $line" >> "$work/found"
+        [ "$kind" != configure ] || echo "$preset" >> "$work/built"
+      done
+      # A preset's build folder whose program a line runs (./build/NAME/...) or hands to
+      # the tests ($PWD/build/NAME) is configured by a command before it.
+      for folder in $(echo "$line" | grep -o '\(\$PWD\|\.\)/build/[a-z0-9-]*' | sed 's|^[^/]*/||' || true); do
+        grep -qx "configure ${folder#build/}" "$work/presets" || continue
+        grep -qx "${folder#build/}" "$work/built" ||
+          echo "$document: $folder is named before any command configures it (cmake --preset ${folder#build/}): $line" >> "$work/found"
       done
       # Files of the source tree that the line runs or reads.
       for word in $line; do
