@@ -184,6 +184,12 @@ std::vector<std::string> VerdictOn(int row, const std::string &answer)
     return LinesOf(Wrong(row, wrong));
 }
 
+// Begins a fault's line with where it is.
+void AddFault(std::string *faults, const std::string &path, size_t line)
+{
+    faults->append(path).append(", line ").append(std::to_string(line)) += ": ";
+}
+
 // The faults of one block, a line each; "" for a block that shows no dialogue.
 std::string FaultsOfBlock(const std::string &path, const Block &block, bool *isDialogue)
 {
@@ -196,7 +202,6 @@ std::string FaultsOfBlock(const std::string &path, const Block &block, bool *isD
         return faults;
     const std::vector<std::string> &lines = block.lines;
     for (size_t at = 0; at < lines.size(); ++at) {
-        std::string where = path + ", line " + std::to_string(block.firstLine + at) + ": ";
         int row = PromptedRow(lines[at]);
         if (row >= 0 && at + 1 < lines.size()) {
             std::string answer = Trimmed(lines[++at]);
@@ -204,17 +209,17 @@ std::string FaultsOfBlock(const std::string &path, const Block &block, bool *isD
                 continue;
             std::vector<std::string> verdict = VerdictOn(row, answer);
             for (size_t line = 0; line < verdict.size() && at + 1 < lines.size(); ++line) {
-                ++at;
-                if (lines[at] != verdict[line]) {
-                    faults += path + ", line " + std::to_string(block.firstLine + at) +
-                              ": after the answer \"" + answer + "\" expected \"" + verdict[line] +
-                              "\", found \"" + lines[at] + "\"\n";
+                if (lines[++at] != verdict[line]) {
+                    AddFault(&faults, path, block.firstLine + at);
+                    faults.append("after the answer \"").append(answer).append("\" expected \"");
+                    faults.append(verdict[line]).append("\", found \"").append(lines[at]) += "\"\n";
                     break;
                 }
             }
         } else if (!lines[at].empty() && !IsMarker(lines[at]) &&
                    FindDialogueLine(known, lines[at]) == nullptr) {
-            faults += where + "\"" + lines[at] + "\" is no line of the dialogue\n";
+            AddFault(&faults, path, block.firstLine + at);
+            faults.append("\"").append(lines[at]) += "\" is no line of the dialogue\n";
         }
     }
     return faults;
