@@ -34,8 +34,8 @@ depends=$(dpkg-deb -f "$package" Depends)
 echo "$depends" | grep -Eqx 'libc6 \(>= [0-9.~]+\)' || { echo "depends on more than libc6: $depends"; exit 1; }
 dpkg-deb -x "$package" "$work/root"
 docs=usr/share/doc/verse-drill
-files="usr/bin/verse-drill usr/share/man/man1/verse-drill.1.gz $docs/README.md $docs/doc/using.md
-$docs/doc/terminal.md $docs/doc/web.md $docs/copyright $docs/changelog.gz"
+files="usr/bin/verse-drill usr/share/man/man1/verse-drill.1.gz $docs/README.md $docs/using.md
+$docs/terminal.md $docs/web.md $docs/copyright $docs/changelog.gz"
 for file in $files; do
   [ -f "$work/root/$file" ] || { echo "the package lacks $file"; exit 1; }
 done
@@ -47,7 +47,7 @@ others=$(cd "$work/root" && find . -type f | sed 's|^\./||' | grep -vxF -f "$wor
 # Every link between the installed documents leads to a file the package holds, and to a
 # heading there (GitHub's anchors: the heading in lower case, without its punctuation,
 # blanks as -).
-for document in "$work/root/$docs"/*.md "$work/root/$docs"/doc/*.md; do
+for document in "$work/root/$docs"/*.md; do
   grep -o '](\([^)#:]*\)\(#[^)]*\)\{0,1\})' "$document" | sed 's/^](//; s/)$//' > "$work/links" || true
   while IFS= read -r link; do
     target=${link%%#*} anchor=${link#"$target"}
