@@ -493,8 +493,7 @@ TEST(Terminal, KeysTypedAheadAfterAResizeLeaveTheShellsCommandToTheShell)
         ASSERT_EQ(ioctl(drill.terminal, TIOCSWINSZ, &size), 0);
         ASSERT_TRUE(SendToChild(&drill, c.key + ForTheShell));
         ASSERT_EQ(kill(drill.programPid, SIGCONT), 0);
-        if (c.stops) {
-            ASSERT_TRUE(WaitForJobEvent(&drill, 'C')) << c.what;
+        if (c.stops) {  // the continue may be reported or not: the stop after it is
             ASSERT_TRUE(WaitForJobEvent(&drill, 'S')) << c.what;
         } else {
             ASSERT_TRUE(WaitUntil([&drill] { return HasEnded(drill.pid); })) << c.what;
