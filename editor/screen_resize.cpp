@@ -43,9 +43,9 @@ static void NoteResize(LineScreen *screen, size_t columns, size_t rows)
             onEditorsCursor ? screen->line->cursor : screen->laidOutLength};
     }
     SetScreenSize(screen, columns, rows);
-    UnresolvedResize &resize = *screen->unresolvedResize;
-    if (screen->columns < resize.narrowestColumns)
-        resize.narrowestColumns = screen->columns;
+    std::optional<UnresolvedResize> &resize = screen->unresolvedResize;
+    if (resize && screen->columns < resize->narrowestColumns)
+        resize->narrowestColumns = screen->columns;
 }
 
 bool ResizeLineScreen(LineScreen *screen, size_t columns, size_t rows)
