@@ -273,7 +273,7 @@ AnswersRead ReadAnswersStillToCome(CursorReportExchange *exchange,
         char byte;
         long count = left > 0 ? readByte(&byte, left) : -1;
         if (count < 0)
-            return AnswersTooLate;  // an answer begun waits afresh after a signal, not after this
+            return AnswersTooLate;  // after a signal (0), an answer begun waits afresh
         if (count == 1)
             TakeTerminalByte(exchange, static_cast<unsigned char>(byte));
     }

@@ -130,7 +130,8 @@ bool IsReportUnfinished(const CursorReportExchange *exchange);
 void EndUnfinishedReport(CursorReportExchange *exchange);
 
 // Whether an answer is still to come, which must be read before the terminal is given back;
-// the milliseconds left for it from now (0 once it is too late to wait for).
+// the milliseconds left for it from now (0 once it is too late to wait for; for an answer
+// begun, LateReportMilliseconds, asked again after each of its bytes).
 bool IsReportOutstanding(const CursorReportExchange *exchange);
 long long MillisecondsLeftForLateReport(const CursorReportExchange *exchange, long long now);
 
