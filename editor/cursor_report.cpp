@@ -1,4 +1,4 @@
-// The exchange about the terminal's cursor: reports told apart from keys, byte by byte.
+// The exchange about the terminal's cursor: answers told apart from keys, byte by byte.
 #include "editor/cursor_report.h"
 
 #include <cstring>
@@ -10,39 +10,58 @@ void StartCursorReportExchange(CursorReportExchange *exchange)
 
 void AskForTerminalName(CursorReportExchange *exchange)
 {
-    exchange->terminal.nameAsked = true;
-    exchange->nameAwaited = true;
-    exchange->reportsBeforeName = exchange->unanswered;
+    exchange->terminal.nameQuestion = exchange->asked + 1;
 }
 
 void AskForCursorReport(CursorReportExchange *exchange, long long now)
 {
-    ++exchange->unanswered;
+    ++exchange->asked;
     exchange->askedAt = now;
     exchange->state = ReportAwaited;
 }
 
+bool IsReportOutstanding(const CursorReportExchange *exchange)
+{
+    return exchange->answered < exchange->asked;
+}
+
+static size_t KeysWaiting(const CursorReportExchange *exchange)
+{
+    return exchange->keysKept - exchange->keysTaken;
+}
+
+// Room for a byte, and for the bytes of an answer begun, which may turn out to be a key's.
+bool IsRoomForTerminalByte(const CursorReportExchange *exchange)
+{
+    return KeysWaiting(exchange) + sizeof exchange->answer < sizeof exchange->keys;
+}
+
 static void KeepKeyByte(CursorReportExchange *exchange, char byte)
 {
-    if (exchange->keysKept == sizeof exchange->keys && exchange->keysTaken > 0) {
+    if (exchange->keysKept == sizeof exchange->keys) {
         exchange->keysKept -= exchange->keysTaken;
         memmove(exchange->keys, exchange->keys + exchange->keysTaken, exchange->keysKept);
         exchange->keysTaken = 0;
     }
-    if (exchange->keysKept < sizeof exchange->keys)
+    if (exchange->keysKept < sizeof exchange->keys)  // always, for a byte there was room for
         exchange->keys[exchange->keysKept++] = byte;
-    // The keys must not wait beyond the room for them; what a broken report leaves always
-    // finds room after that.
-    if (exchange->keysKept + sizeof exchange->report > sizeof exchange->keys)
+    // Keys wait no longer than there is room for them: the report is given up, and they go on.
+    if (!IsRoomForTerminalByte(exchange))
         GiveUpAwaitedReport(exchange);
 }
 
-static void KeepUnfinishedReportAsKeys(CursorReportExchange *exchange)
+static void ForgetAnswerBegun(CursorReportExchange *exchange)
 {
-    for (size_t i = 0; i < exchange->reportLength; ++i)
-        KeepKeyByte(exchange, exchange->report[i]);
-    exchange->reportLength = 0;
-    exchange->place = NotInReport;
+    exchange->answerLength = 0;
+    exchange->place = NotInAnswer;
+}
+
+// The bytes held as the start of an answer could not go on as one: a key's sequence.
+static void KeepAnswerBegunAsKeys(CursorReportExchange *exchange)
+{
+    for (size_t i = 0; i < exchange->answerLength; ++i)
+        KeepKeyByte(exchange, exchange->answer[i]);
+    ForgetAnswerBegun(exchange);
 }
 
 static bool IsDigit(char byte)
@@ -50,14 +69,43 @@ static bool IsDigit(char byte)
     return byte >= '0' && byte <= '9';
 }
 
-// The place byte takes the bytes read of a report to, NotInReport where it cannot go on them:
-// the terminal's name is taken only while it is awaited, and no report beyond the room for it.
-static TerminalReportPlace PlaceAfter(const CursorReportExchange *exchange, char byte)
+// The place after byte; NotInAnswer where byte cannot go on from place (one that ended
+// included).
+static TerminalAnswerPlace NextAnswerPlace(TerminalAnswerPlace place, char byte)
 {
-    if (exchange->unanswered == 0 || exchange->reportLength + 1 >= sizeof exchange->report)
-        return NotInReport;
-    TerminalReportPlace place = NextTerminalReportPlace(exchange->place, byte);
-    return place == ReportName && !exchange->nameAwaited ? NotInReport : place;
+    bool digit = IsDigit(byte);
+    switch (place) {
+    case AnswerEscape:
+        return byte == '[' ? AnswerBracket : NotInAnswer;
+    case AnswerBracket:
+        return digit         ? ReportRow
+               : byte == '?' ? FirstAnswerText
+               : byte == '>' ? NameText
+                             : NotInAnswer;
+    case ReportRow:
+        return digit ? ReportRow : byte == ';' ? ReportSemicolon : NotInAnswer;
+    case ReportSemicolon:
+        return digit ? ReportColumn : NotInAnswer;
+    case ReportColumn:
+        return digit ? ReportColumn : byte == 'R' ? CursorReported : NotInAnswer;
+    case FirstAnswerText:
+        return digit || byte == ';' ? FirstAnswerText
+               : byte == 'c'        ? FirstAnswerEnded
+                                    : NotInAnswer;
+    case NameText:
+        return digit || byte == ';' ? NameText : byte == 'c' ? NameReported : NotInAnswer;
+    default:
+        return byte == '\x1b' ? AnswerEscape : NotInAnswer;
+    }
+}
+
+// The place byte takes the bytes held to, NotInAnswer where it cannot go on them: nothing is
+// an answer while none is to come, and none goes beyond the room for it.
+static TerminalAnswerPlace PlaceAfter(const CursorReportExchange *exchange, char byte)
+{
+    if (!IsReportOutstanding(exchange) || exchange->answerLength + 1 >= sizeof exchange->answer)
+        return NotInAnswer;
+    return NextAnswerPlace(exchange->place, byte);
 }
 
 static unsigned ReadNumber(const char **digits)
@@ -68,23 +116,20 @@ static unsigned ReadNumber(const char **digits)
     return number;
 }
 
-// A whole report came: it answers the oldest question unanswered.
+// The report right after its question's first answer: it answers the oldest question.
 static void TakeReport(CursorReportExchange *exchange)
 {
-    exchange->report[exchange->reportLength] = '\0';
-    const char *digits = exchange->report + 2;
+    exchange->answer[exchange->answerLength] = '\0';
+    const char *digits = exchange->answer + 2;
     unsigned row = ReadNumber(&digits);
     ++digits;
     unsigned column = ReadNumber(&digits);
-    exchange->reportLength = 0;
-    exchange->place = NotInReport;
-    if (exchange->nameAwaited && exchange->reportsBeforeName > 0) {
-        --exchange->reportsBeforeName;
-    } else if (exchange->nameAwaited) {
-        exchange->nameAwaited = false;  // answered the cursor, not the name: the Linux console
-        exchange->terminal.named = TerminalCutsRows;
-    }
-    if (--exchange->unanswered > 0)
+    ForgetAnswerBegun(exchange);
+    exchange->reportNext = false;
+    TerminalResizing *terminal = &exchange->terminal;
+    if (++exchange->answered == terminal->nameQuestion && terminal->named == ResizeKindUnknown)
+        terminal->named = TerminalCutsRows;  // no answer to what it is: the Linux console, st
+    if (IsReportOutstanding(exchange))
         return;  // an earlier question's: the cursor has moved since
     if (exchange->state == ReportAwaited) {
         exchange->outcome = ReportCame;
@@ -94,38 +139,52 @@ static void TakeReport(CursorReportExchange *exchange)
     exchange->state = NoReportAwaited;
 }
 
-// The terminal's answer to what it is. xterm's number (41), and the short name that some
-// give to both questions (st), name terminals that cut their rows; any other number is one
-// of the many that rewrap (tmux's 84, VTE's 65, the 1 of kitty, konsole and others).
+// The terminal's answer to what it is, for the question it was asked with. xterm's number
+// (41) names a terminal that cuts its rows; any other number is one of the many that rewrap
+// (tmux's 84, VTE's 65, the 1 of kitty, konsole and others). Some give the short answer of
+// ESC [ c to both questions (st): no answer to this one, then.
 static void TakeName(CursorReportExchange *exchange)
 {
-    exchange->report[exchange->reportLength] = '\0';
-    const char *digits = exchange->report + 3;
-    bool cuts = exchange->report[2] == '?' || ReadNumber(&digits) == 41;
-    exchange->terminal.named = cuts ? TerminalCutsRows : TerminalRewraps;
-    exchange->nameAwaited = false;
-    exchange->reportLength = 0;
-    exchange->place = NotInReport;
+    exchange->answer[exchange->answerLength] = '\0';
+    const char *digits = exchange->answer + 3;
+    unsigned number = ReadNumber(&digits);
+    ForgetAnswerBegun(exchange);
+    TerminalResizing *terminal = &exchange->terminal;
+    if (exchange->answered + 1 == terminal->nameQuestion)
+        terminal->named = number == 41 ? TerminalCutsRows : TerminalRewraps;
+}
+
+// A whole answer came: what it answers, or a key that looked like one.
+static void TakeAnswer(CursorReportExchange *exchange)
+{
+    if (exchange->place == FirstAnswerEnded) {
+        exchange->reportNext = true;
+        ForgetAnswerBegun(exchange);
+    } else if (exchange->place == NameReported) {
+        TakeName(exchange);
+    } else if (exchange->reportNext) {
+        TakeReport(exchange);
+    } else {
+        KeepAnswerBegunAsKeys(exchange);  // not after its first answer: Ctrl-F3 and the like
+    }
 }
 
 void TakeTerminalByte(CursorReportExchange *exchange, unsigned char byte)
 {
     char read = static_cast<char>(byte);
-    TerminalReportPlace place = PlaceAfter(exchange, read);
-    if (place == NotInReport) {
-        KeepUnfinishedReportAsKeys(exchange);
+    TerminalAnswerPlace place = PlaceAfter(exchange, read);
+    if (place == NotInAnswer) {
+        KeepAnswerBegunAsKeys(exchange);
         place = PlaceAfter(exchange, read);  // an Esc that may begin one
     }
-    if (place == NotInReport) {
+    if (place == NotInAnswer) {
         KeepKeyByte(exchange, read);
         return;
     }
-    exchange->report[exchange->reportLength++] = read;
+    exchange->answer[exchange->answerLength++] = read;
     exchange->place = place;
-    if (place == CursorReported)
-        TakeReport(exchange);
-    else if (place == NameReported)
-        TakeName(exchange);
+    if (place == CursorReported || place == FirstAnswerEnded || place == NameReported)
+        TakeAnswer(exchange);
 }
 
 CursorReportOutcome TakeReportOutcome(CursorReportExchange *exchange, unsigned *row,
@@ -178,29 +237,45 @@ void GiveUpAwaitedReport(CursorReportExchange *exchange)
 
 bool IsReportUnfinished(const CursorReportExchange *exchange)
 {
-    return exchange->reportLength > 0;
+    return exchange->answerLength > 0;
 }
 
 void EndUnfinishedReport(CursorReportExchange *exchange)
 {
-    KeepUnfinishedReportAsKeys(exchange);
+    ForgetAnswerBegun(exchange);
 }
 
-bool IsReportOutstanding(const CursorReportExchange *exchange)
-{
-    return exchange->unanswered > 0;
-}
-
+// An answer begun has its own time: the caller asks again after each byte of it.
 long long MillisecondsLeftForLateReport(const CursorReportExchange *exchange, long long now)
 {
+    if (IsReportUnfinished(exchange))
+        return LateReportMilliseconds;
     return MillisecondsUntil(exchange->askedAt + LateReportMilliseconds, now);
 }
 
 void ForgetOutstandingReports(CursorReportExchange *exchange)
 {
     GiveUpAwaitedReport(exchange);
-    exchange->unanswered = 0;
-    exchange->nameAwaited = false;
-    KeepUnfinishedReportAsKeys(exchange);
+    exchange->answered = exchange->asked;
+    exchange->reportNext = false;
+    ForgetAnswerBegun(exchange);
     exchange->state = NoReportAwaited;
+}
+
+AnswersRead ReadAnswersStillToCome(CursorReportExchange *exchange,
+                                   long (*readByte)(char *byte, long long milliseconds),
+                                   long long (*now)())
+{
+    while (IsReportOutstanding(exchange)) {
+        if (!IsRoomForTerminalByte(exchange))
+            return AnswersNoRoom;
+        long long left = MillisecondsLeftForLateReport(exchange, now());
+        char byte;
+        long count = left > 0 ? readByte(&byte, left) : -1;
+        if (count < 0)
+            return AnswersTooLate;  // after a signal (0), an answer begun waits afresh
+        if (count == 1)
+            TakeTerminalByte(exchange, static_cast<unsigned char>(byte));
+    }
+    return AnswersAllCame;
 }

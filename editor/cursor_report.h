@@ -1,8 +1,15 @@
-// The exchange with the terminal about where its cursor is: the question (ESC [ 6 n) the
-// screen asks after a resize, and the report (ESC [ row ; column R) that comes back among
-// the keys: at once, late (a busy terminal, a slow link), in pieces, or never. Every byte
-// the terminal sends passes through it, so that no byte of a report ever reaches the line,
-// and no key typed meanwhile is lost or put out of its order.
+// The exchange with the terminal about where its cursor is: the questions the screen asks
+// after a resize, and the answers that come back among the keys: at once, late (a busy
+// terminal, a slow link), in pieces, stalled mid-way, or never. It is the one reader of the
+// terminal's answers: every byte the terminal sends passes through it, in the editing loop
+// and in a signal's handler that gives the terminal back, so that no byte of an answer ever
+// reaches the line or the shell, and no key typed meanwhile is lost or put out of its order.
+//
+// Each question is two: what the terminal is at its simplest (ESC [ c, which every terminal
+// answers ESC [ ? ... c, an answer no key sends), then where its cursor is (ESC [ 6 n,
+// answered ESC [ row ; column R). The terminal answers in order, the second right after the
+// first, so a report counts only right after the first answer of its question: the same
+// bytes anywhere else are a key (Ctrl-F3 at xterm sends ESC [ 1 ; 5 R).
 //
 // Its states:
 // - no report awaited: every question answered (or forgotten); bytes are keys at once;
@@ -10,17 +17,44 @@
 //   until the report comes (the screen is drawn again then) or its time passes;
 // - a report overdue: its time passed and the screen was drawn without it; keys go on at
 //   once, and the report, when it comes, is read and dropped.
+// While answers are still to come, bytes that may begin one are held: if what follows ends
+// the answer, it is taken; if it cannot go on an answer, they were a key's (Ctrl-Right is
+// ESC [ 1 ; 5 C); if nothing more comes in its own time (LateReportMilliseconds from its last
+// byte), the answer stalled and is dropped. No byte of an answer is ever a key.
 // Reports answer questions in order: only the one for the last question asked tells where
 // the cursor is now; one for an earlier question, or one that comes overdue, is dropped.
 // With the first resize's question the terminal is also asked what it is (ESC [ > c); its
-// answer (ESC [ > number ; ... c) comes before the report, and is taken as a report is.
+// answer (ESC [ > number ; ... c) comes before the others of that question.
+// Keys are kept in a store of fixed size, and no byte is taken without room for it: a reader
+// that finds no room leaves the byte with the terminal (IsRoomForTerminalByte).
 // It touches no device and reads no clock: times are given by the caller.
 #pragma once
 
 #include <cstddef>
 
 #include "editor/resize_decision.h"
-#include "platform/terminal.h"
+
+// The question after a resize: the answer every terminal gives first, then the cursor's place.
+constexpr char CursorQuestion[] = "\x1b[c\x1b[6n";
+// The question of what the terminal is, asked once, just before a CursorQuestion.
+constexpr char TerminalNameQuestion[] = "\x1b[>c";
+
+// Where the bytes read so far stand in an answer: a report of the cursor's place (ESC [ row ;
+// column R), the first answer of a question (ESC [ ? ... c), or the answer to what the
+// terminal is (ESC [ > number ; ... c).
+enum TerminalAnswerPlace {
+    NotInAnswer,
+    AnswerEscape,
+    AnswerBracket,
+    ReportRow,
+    ReportSemicolon,
+    ReportColumn,
+    CursorReported,
+    FirstAnswerText,
+    FirstAnswerEnded,
+    NameText,
+    NameReported,
+};
 
 enum CursorReportState { NoReportAwaited, ReportAwaited, ReportOverdue };
 
@@ -32,37 +66,41 @@ enum CursorReportOutcome {
 
 struct CursorReportExchange {
     CursorReportState state;
-    size_t unanswered;  // questions asked whose reports have not come
+    size_t asked;       // questions asked in the run
+    size_t answered;    // and answered or forgotten, the oldest first
+    bool reportNext;    // the oldest unanswered question's first answer came: its report is next
     long long askedAt;  // when the last question was asked, in milliseconds
-    char report[32];    // bytes read that begin a report or the name's answer, if they are
-    size_t reportLength;
-    TerminalReportPlace place;    // where they stand in it
-    char keys[256];               // key bytes not yet taken, in the order they came
+    char answer[32];    // bytes read that begin an answer, if they are
+    size_t answerLength;
+    TerminalAnswerPlace place;    // where they stand in it
+    char keys[4096];              // key bytes not yet taken, in the order they came
     size_t keysTaken;             // from the start of keys
     size_t keysKept;              // to the end of those kept
     CursorReportOutcome outcome;  // what became of the last question, not yet taken
     unsigned row, column;         // where its report put the cursor, from 1
     TerminalResizing terminal;    // what reports and the terminal's name showed of it
-    bool nameAwaited;             // the terminal was asked what it is, and has not answered
-    size_t reportsBeforeName;     // the reports that come before its answer
 };
 
 // How long keys wait for the report before the screen is drawn without it.
 constexpr long long CursorReportMilliseconds = 500;
 // How long a report may be late and still be read and dropped before the terminal is given
 // back (the line or the run ends, the program stops): after that the terminal is taken for
-// one that does not answer, and the questions are forgotten.
+// one that does not answer, and the questions are forgotten. An answer begun waits as long
+// for each of its bytes.
 constexpr long long LateReportMilliseconds = 1000;
 
 void StartCursorReportExchange(CursorReportExchange *exchange);
 
-// The question has been sent, at time now.
+// The question (CursorQuestion) has been sent, at time now.
 void AskForCursorReport(CursorReportExchange *exchange, long long now);
 
-// The question of what the terminal is has been sent, just before the next cursor question.
+// The question of what the terminal is has been sent, just before the next CursorQuestion.
 void AskForTerminalName(CursorReportExchange *exchange);
 
-// One byte the terminal sent.
+// Whether a byte more can be taken: a reader that finds no room leaves it with the terminal.
+bool IsRoomForTerminalByte(const CursorReportExchange *exchange);
+
+// One byte the terminal sent, when there is room for it.
 void TakeTerminalByte(CursorReportExchange *exchange, unsigned char byte);
 
 // What became of the last question since this was last asked; for ReportCame, the row and
@@ -77,22 +115,42 @@ bool TakeKeyByte(CursorReportExchange *exchange, unsigned char *byte);
 bool AreKeysReady(const CursorReportExchange *exchange);
 
 // The milliseconds from now until the report's time passes while one is awaited, else -1.
+// An answer begun waits for its rest in its own time instead (IsReportUnfinished).
 long long MillisecondsUntilReportDue(const CursorReportExchange *exchange, long long now);
 
 // The report did not come in time (or is no longer wanted: the screen was drawn afresh):
 // keys go on, and the report is dropped when it comes.
 void GiveUpAwaitedReport(CursorReportExchange *exchange);
 
-// Whether bytes read begin what may be a report and wait for its rest.
+// Whether bytes read begin what may be an answer and wait for its rest, for as long as
+// LateReportMilliseconds from the last of them.
 bool IsReportUnfinished(const CursorReportExchange *exchange);
 
-// No more came of those bytes in time: they were keys.
+// No more came of those bytes in time: an answer that stalled, dropped.
 void EndUnfinishedReport(CursorReportExchange *exchange);
 
-// Whether a report is still to come, which must be read before the terminal is given back;
-// the milliseconds left for it from now (0 once it is too late to wait for).
+// Whether an answer is still to come, which must be read before the terminal is given back;
+// the milliseconds left for it from now (0 once it is too late to wait for; for an answer
+// begun, LateReportMilliseconds, asked again after each of its bytes).
 bool IsReportOutstanding(const CursorReportExchange *exchange);
 long long MillisecondsLeftForLateReport(const CursorReportExchange *exchange, long long now);
 
-// The reports still to come are not waited for any longer: the terminal does not answer.
+// The answers still to come are not waited for any longer: the terminal does not answer.
 void ForgetOutstandingReports(CursorReportExchange *exchange);
+
+// Why ReadAnswersStillToCome stopped.
+enum AnswersRead {
+    AnswersAllCame,  // none is still to come
+    AnswersTooLate,  // their time passed, or the terminal could not be read
+    AnswersNoRoom,   // the keys read before them fill the store: they are still to come
+};
+
+// Reads what the terminal is still to answer, a byte a call of readByte, into the exchange,
+// until the last answer still to come is in: never a byte past it, which stays with the
+// terminal for whoever reads next, and none without room for it. The keys read before it are
+// kept. readByte waits at most milliseconds for a byte and reads it: 1; 0 when a signal came
+// first; -1 when none came in time or the terminal cannot be read. now is the clock. The editing
+// loop and a signal's handler read the terminal's answers through it.
+AnswersRead ReadAnswersStillToCome(CursorReportExchange *exchange,
+                                   long (*readByte)(char *byte, long long milliseconds),
+                                   long long (*now)());

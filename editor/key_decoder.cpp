@@ -71,7 +71,7 @@ static const KeyBinding *FindKeyBinding(const KeyBinding (&bindings)[Count], uns
 
 static DecodedKey Named(KeyName name)
 {
-    return {name, 0, 0, 0};
+    return {name, 0};
 }
 
 // Reads up to two numeric parameters below 1000; false for any other kind of parameter.
@@ -100,8 +100,6 @@ static DecodedKey DecodeSequence(const KeyDecoder *decoder, char final)
     size_t count = 0;
     if (!ReadParameters(decoder, numbers, &count))
         return Named(NoKey);
-    if (decoder->introducer == '[' && final == 'R' && count == 2)
-        return {CursorReportKey, 0, numbers[0], numbers[1]};
     unsigned number = numbers[0], modifier = count == 2 ? numbers[1] : 1;
     if (count < 2 && (final == '^' || final == '@' || final == '$')) {  // rxvt's modifiers
         modifier = final == '^' ? 5 : final == '@' ? 6 : 2;
@@ -193,7 +191,7 @@ static DecodedKey DecodePlainByte(KeyDecoder *decoder, unsigned char byte)
         IsControlByte(byte) ? FindKeyBinding(ControlKeyBindings, byte) : nullptr;
     if (binding != nullptr)
         return Named(binding->name);
-    return {TypedByte, byte, 0, 0};
+    return {TypedByte, byte};
 }
 
 DecodedKey DecodeKeyByte(KeyDecoder *decoder, unsigned char byte)

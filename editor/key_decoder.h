@@ -24,14 +24,13 @@ enum KeyName {
     KillWordKey,       // Alt-Backspace: the word before the cursor, as Alt-B finds it
     RedrawKey,         // Ctrl-L
     EnterKey,          // Enter (CR or LF)
-    CursorReportKey    // ESC [ row ; column R: a terminal's report of its cursor's place
 };
 
+// The terminal's answers never come here: the exchange (cursor_report.h) reads them, and the
+// same bytes that come here are a key (ESC [ 1 ; 5 R, Ctrl-F3), which does nothing.
 struct DecodedKey {
     KeyName name;
     unsigned char byte;  // the byte, for TypedByte
-    unsigned row;        // for CursorReportKey, from 1
-    unsigned column;
 };
 
 struct KeyDecoder {

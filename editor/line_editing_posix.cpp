@@ -24,14 +24,35 @@ constexpr int EscapeSequenceMilliseconds = 500;
 // other has come for this long.
 constexpr int ResizeSettleMilliseconds = 100;
 
-// The questions about the cursor's place and their reports, which may come after the line
-// they were asked for has ended.
+// The questions about the cursor's place and their answers, which may come after the line
+// they were asked for has ended. While answers are still to come, a signal's handler reads
+// them too (ReadAnswersForSignal): the loop changes the exchange only with the signals held
+// back then.
 static CursorReportExchange Reports;
+
+// In the handler of a signal that gives the terminal back: the answers still to come read,
+// and forgotten once their time has passed; keys typed before them are kept for after a stop.
+static void ReadAnswersForSignal()
+{
+    if (ReadAnswersStillToCome(&Reports, WaitForTerminalByte, MillisecondsNow) == AnswersTooLate)
+        ForgetOutstandingReports(&Reports);
+}
+
+// Holds the signals back where answers are still to come, for a change of the exchange; true
+// when it did (LetSignalsIn after it).
+static bool HoldBackSignalsForAnswers()
+{
+    bool hold = IsReportOutstanding(&Reports);
+    if (hold)
+        HoldBackSignals();
+    return hold;
+}
 
 void StartLineEditing(size_t longestLine)
 {
     LongestLine = longestLine;
     StartCursorReportExchange(&Reports);
+    KeepAnswerReader(ReadAnswersForSignal);
     TerminalHold hold = PutTerminalInEditorMode();
     if (hold != TerminalInBackground)
         Editing = hold == TerminalInEditorMode ? EditingLines : ReadingPlainly;
@@ -87,27 +108,47 @@ static void StartEditing(LineEditor *editor, char *line, size_t capacity)
                     SendToTerminal);
 }
 
-// Tells the platform layer of the reports still to come, for a signal that gives the
-// terminal back: with the signals held back, together with the question.
-static void NoteReportsOutstanding()
+// Reads one byte the terminal sent, if one is ready, into the editor: 1, 0 when none is, -1
+// with errno set. Read and taken together, so that a handler that reads the answers on
+// meets the bytes in their order.
+static long ReadTerminalByte(LineEditor *editor)
 {
-    KeepReportsOutstanding(Reports.unanswered, Reports.place,
-                           Reports.askedAt + LateReportMilliseconds);
+    bool held = HoldBackSignalsForAnswers();
+    char byte;
+    long count = ReadKeyIfReady(&byte);
+    int savedError = errno;
+    if (count == 1)
+        TakeTerminalByteOfEditor(editor, static_cast<unsigned char>(byte));
+    if (held)
+        LetSignalsIn();
+    errno = savedError;
+    return count;
 }
 
-// Feeds the editor a byte the terminal sent. While reports are still to come, the platform
-// layer learns how many and where the editor stands in one, for a signal that gives the
-// terminal back.
-static void TakeByteFromTerminal(LineEditor *editor, char byte)
+// Whether a key may end the line, and with it the run.
+static bool MayEndLine(unsigned char key)
 {
-    bool outstanding = IsReportOutstanding(&Reports);
-    TakeTerminalByteOfEditor(editor, static_cast<unsigned char>(byte));
-    if (outstanding)
-        NoteReportsOutstanding();
+    return key == '\r' || key == '\n' || key == '\x04' || IsSuspendKey(key);
+}
+
+// Reads the keys that wait with the terminal into the exchange, up to the first that may end
+// the line, or until none waits or there is no room for more.
+static void ReadKeysTypedAhead(LineEditor *editor)
+{
+    char byte;
+    while (IsRoomForTerminalByte(&Reports) && AreKeysWaiting() && ReadKeyIfReady(&byte) == 1) {
+        TakeTerminalByteOfEditor(editor, static_cast<unsigned char>(byte));
+        if (MayEndLine(static_cast<unsigned char>(byte)))
+            return;
+    }
 }
 
 // Draws the screen at the terminal's size if that is not the size the editor has; false
-// when it is.
+// when it is. The terminal's answer to where its cursor is would come after every key that
+// waits with it; reading keys past the line that ends the run to reach it would take them
+// from whoever reads the terminal next. So the keys typed ahead are read up to the first
+// that may end the line, and the terminal is asked only if no more wait; else the prompt and
+// the line are drawn as no report tells.
 static bool RedrawIfResized(LineEditor *editor)
 {
     size_t columns, rows;
@@ -115,8 +156,11 @@ static bool RedrawIfResized(LineEditor *editor)
     if (HasLineEditorSize(editor, columns, rows))
         return false;
     HoldBackSignals();
-    ResizeLineEditor(editor, columns, rows, MillisecondsNow());
-    NoteReportsOutstanding();
+    ReadKeysTypedAhead(editor);
+    if (AreKeysWaiting())
+        ResizeLineEditorUnasked(editor, columns, rows);
+    else
+        ResizeLineEditor(editor, columns, rows, MillisecondsNow());
     LetSignalsIn();
     return true;
 }
@@ -138,7 +182,6 @@ static bool ReturnAfterContinue(LineEditor *editor)
         if (!RedrawIfResized(editor)) {
             HoldBackSignals();
             CheckScreenAfterContinue(editor, MillisecondsNow());
-            NoteReportsOutstanding();
             LetSignalsIn();
         }
         return true;
@@ -165,30 +208,17 @@ static bool RespondToTerminalEvent(LineEditor *editor, TerminalEvent event)
     return event != TerminalFailed;
 }
 
-// Reads the reports still to come, for as long as they may be late, so that none reaches
-// whoever reads the terminal next; keys typed meanwhile are kept for the next line. A
-// terminal that has not answered by then is taken to answer no more.
-static void ReadLateReports(LineEditor *editor)
+// Reads the answers still to come, for as long as they may be late, so that none reaches
+// whoever reads the terminal next, and nothing after the last of them; keys typed before
+// them are kept for the next line. A terminal that has not answered by then is taken to
+// answer no more. Keys that fill the store leave the answers to the next line's reading.
+static void ReadLateReports()
 {
-    bool keysReady = false;  // the wait said so: a read that finds none then is a hang-up
-    while (IsReportOutstanding(&Reports)) {
-        char byte;
-        long count = ReadKeyIfReady(&byte);
-        if (count == 1) {
-            TakeByteFromTerminal(editor, byte);
-            keysReady = false;
-            continue;
-        }
-        long long left = MillisecondsLeftForLateReport(&Reports, MillisecondsNow());
-        if ((count < 0 && errno != EINTR) || (count == 0 && keysReady) || left == 0)
-            break;
-        TerminalEvent event = WaitForTerminal(static_cast<int>(left));
-        if (event == TerminalFailed)
-            break;
-        keysReady = event == TerminalKeysReady;
-    }
-    ForgetOutstandingReports(&Reports);
-    KeepReportsOutstanding(0, NotInReport, 0);
+    if (!HoldBackSignalsForAnswers())
+        return;
+    if (ReadAnswersStillToCome(&Reports, WaitForTerminalByte, MillisecondsNow) == AnswersTooLate)
+        ForgetOutstandingReports(&Reports);
+    LetSignalsIn();
 }
 
 // Sends the screen's bytes and keeps the route below the input for a signal, together.
@@ -197,7 +227,6 @@ static void SendScreenAndKeepRoute(LineEditor *editor)
     HoldBackSignals();
     SendLineEditorScreen(editor);
     KeepRouteToLineEnd(editor);
-    NoteReportsOutstanding();
     LetSignalsIn();
 }
 
@@ -206,17 +235,19 @@ static EditorKeyResult EditWithKey(LineEditor *editor, unsigned char key, bool *
 {
     if (!IsSuspendKey(key))
         return EditLineWithKey(editor, key);
-    ReadLateReports(editor);
+    ReadLateReports();
     SendScreenAndKeepRoute(editor);
     if (StopForSuspendKey() && !ReturnAfterContinue(editor))
         *failed = true;
     return *failed ? EditorInputEnded : EditorWantsMore;
 }
 
-// How long to wait for the terminal: until a report awaited is due, or for the rest of an
-// escape sequence or a report begun; -1 for no limit.
+// How long to wait for the terminal: for the rest of an answer begun, in its own time; until
+// a report awaited is due; or for the rest of an escape sequence; -1 for no limit.
 static int WaitLimit(const LineEditor *editor)
 {
+    if (IsReportUnfinished(&Reports))
+        return static_cast<int>(LateReportMilliseconds);
     long long due = MillisecondsUntilReportDue(&Reports, MillisecondsNow());
     if (due >= 0)
         return static_cast<int>(due);
@@ -229,14 +260,25 @@ static EditorKeyResult EditUntilLineEnds(LineEditor *editor, bool *failed)
     bool keysReady = false;  // the wait said so: a read that finds none then is a hang-up
     for (;;) {
         unsigned char key;
-        if (TakeTypedKey(editor, &key)) {
+        bool held = HoldBackSignalsForAnswers();
+        bool taken = TakeTypedKey(editor, &key);
+        if (held)
+            LetSignalsIn();
+        if (taken) {
             EditorKeyResult result = EditWithKey(editor, key, failed);
             if (result != EditorWantsMore)
                 return result;
             continue;
         }
-        char byte;
-        long count = ReadKeyIfReady(&byte);
+        // A report answers for the size the terminal has when it sends it: one resized again
+        // after the question was asked is drawn again, before its signal has come. A key
+        // read after a resize was signalled is drawn at the new size: the resize is taken
+        // first. (While a report is awaited, there is room for the byte: the exchange gives
+        // the report up before its store is full.)
+        if ((Reports.state == ReportAwaited || IsResizeSignalled()) && AreKeysWaiting() &&
+            RedrawIfResized(editor))
+            keysReady = false;  // the keys typed ahead are read: none may be left to read
+        long count = ReadTerminalByte(editor);
         if (count < 0 && errno == EINTR) {
             // A stop may have come: what the terminal holds now is looked at first.
             if (!RespondToTerminalEvent(editor, WaitForTerminal(0)))
@@ -248,21 +290,17 @@ static EditorKeyResult EditUntilLineEnds(LineEditor *editor, bool *failed)
             return EditorInputEnded;
         }
         keysReady = false;
-        if (count == 1) {
-            // A report answers for the size the terminal has when it sends it: one resized
-            // again after the question was asked is asked again, before its signal has come.
-            // A key read after a resize was signalled is drawn at the new size: the resize
-            // is taken first.
-            if (Reports.state == ReportAwaited || IsResizeSignalled())
-                RedrawIfResized(editor);
-            TakeByteFromTerminal(editor, byte);
+        if (count == 1)
             continue;
-        }
         SendScreenAndKeepRoute(editor);
         int limit = WaitLimit(editor);
         TerminalEvent event = limit == 0 ? TerminalWaitEnded : WaitForTerminal(limit);
-        if (event == TerminalWaitEnded && limit >= 0)
+        if (event == TerminalWaitEnded && limit >= 0) {
+            held = HoldBackSignalsForAnswers();
             GiveUpAwaitedKeys(editor);
+            if (held)
+                LetSignalsIn();
+        }
         keysReady = event == TerminalKeysReady;
         if (!RespondToTerminalEvent(editor, event))
             return *failed = true, EditorInputEnded;
@@ -279,7 +317,7 @@ static long EditOneLine(char *buffer, size_t size)
     bool failed = false;
     EditorKeyResult result = EditUntilLineEnds(&editor, &failed);
     if (!failed)
-        ReadLateReports(&editor);
+        ReadLateReports();
     SendLineEditorScreen(&editor);
     KeepRouteBelowInput(nullptr, 0);
     if (failed)

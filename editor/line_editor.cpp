@@ -202,7 +202,7 @@ EditorKeyResult EditLineWithKey(LineEditor *editor, unsigned char byte)
     bool continuesCharacter = !IsInEscapeSequence(&editor->keys) && (byte & 0xC0) == 0x80;
     if (!continuesCharacter)
         ShowUndrawnEnd(&editor->screen);
-    return CarryOutKey(editor, DecodeKeyByte(&editor->keys, byte));  // a report: nothing
+    return CarryOutKey(editor, DecodeKeyByte(&editor->keys, byte));
 }
 
 void GiveUpAwaitedKeys(LineEditor *editor)
@@ -238,6 +238,14 @@ void ResizeLineEditor(LineEditor *editor, size_t columns, size_t rows, long long
     if (ResizeLineScreen(&editor->screen, columns, rows))
         AskForTerminalName(editor->reports);
     AskForCursorReport(editor->reports, now);
+}
+
+void ResizeLineEditorUnasked(LineEditor *editor, size_t columns, size_t rows)
+{
+    GiveUpAwaitedReport(editor->reports);
+    unsigned row = 0, column = 0;
+    TakeReportOutcome(editor->reports, &row, &column);  // drawn below, without it
+    ResizeLineScreenUnasked(&editor->screen, columns, rows);
 }
 
 void CheckScreenAfterContinue(LineEditor *editor, long long now)

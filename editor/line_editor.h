@@ -62,6 +62,12 @@ void GiveUpAwaitedKeys(LineEditor *editor);
 // and nothing above them. Keys typed meanwhile wait for it (see cursor_report.h).
 void ResizeLineEditor(LineEditor *editor, size_t columns, size_t rows, long long now);
 
+// As ResizeLineEditor, where keys typed ahead wait with the terminal, before any answer it
+// would give: nothing is asked (what follows the line that ends the run then stays with the
+// terminal), a report still awaited is given up, and the prompt and the line are drawn as
+// no report tells.
+void ResizeLineEditorUnasked(LineEditor *editor, size_t columns, size_t rows);
+
 // After a continue that found the terminal as the program left it: asks the terminal where
 // its cursor is, and draws the prompt and the line afresh if that is not where they left it
 // (see AskWhetherScreenIsAsLeft); at time now, in milliseconds.

@@ -118,6 +118,11 @@ bool HasLineScreenSize(const LineScreen *screen, size_t columns, size_t rows);
 // what it is, asks that first (ESC [ > c): true then.
 bool ResizeLineScreen(LineScreen *screen, size_t columns, size_t rows);
 
+// The terminal is now columns by rows, and keys typed ahead wait before any answer it would
+// give: draws the prompt and the line again as DecideResize says without a report, asking
+// nothing.
+void ResizeLineScreenUnasked(LineScreen *screen, size_t columns, size_t rows);
+
 // After a continue that found the terminal's modes as the program left them: a shell that
 // gives a stopped job back its own modes (fish, mksh) may have written below the line all
 // the same. Asks the terminal where its cursor is (ESC [ 6 n); a report that puts it

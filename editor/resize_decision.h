@@ -19,9 +19,9 @@ enum ResizeKind { ResizeKindUnknown, TerminalRewraps, TerminalCutsRows };
 // (ESC [ > c, asked with the first resize's question) says. No report tells the kinds apart
 // where the cursor's place fits both; the name then does.
 struct TerminalResizing {
-    ResizeKind shown;  // what the reports showed it to do
-    ResizeKind named;  // what terminals of its name do
-    bool nameAsked;
+    ResizeKind shown;     // what the reports showed it to do
+    ResizeKind named;     // what terminals of its name do
+    size_t nameQuestion;  // the question it was asked what it is with, the run's first 1; 0: not
 };
 
 // What was drawn when the terminal was first resized since it was last drawn on: held while

@@ -2,6 +2,7 @@
 // and the prompt and the line drawn again from where its report puts them.
 #include "editor/line_screen.h"
 
+#include "editor/cursor_report.h"
 #include "editor/screen_drawing.h"
 
 // Draws the prompt and the input again from the row the cursor is on, which is to show the
@@ -29,7 +30,8 @@ static void DrawFromRow(LineScreen *screen, size_t row)
     DrawInputAfterPrompt(screen);
 }
 
-bool ResizeLineScreen(LineScreen *screen, size_t columns, size_t rows)
+// Notes what was drawn, if no resize is unresolved yet, and takes the new size.
+static void NoteResize(LineScreen *screen, size_t columns, size_t rows)
 {
     if (!screen->unresolvedResize) {
         bool onEditorsCursor = screen->laidOutLength == screen->line->length &&
@@ -41,14 +43,19 @@ bool ResizeLineScreen(LineScreen *screen, size_t columns, size_t rows)
             onEditorsCursor ? screen->line->cursor : screen->laidOutLength};
     }
     SetScreenSize(screen, columns, rows);
-    UnresolvedResize &resize = *screen->unresolvedResize;
-    if (screen->columns < resize.narrowestColumns)
-        resize.narrowestColumns = screen->columns;
+    std::optional<UnresolvedResize> &resize = screen->unresolvedResize;
+    if (resize && screen->columns < resize->narrowestColumns)
+        resize->narrowestColumns = screen->columns;
+}
+
+bool ResizeLineScreen(LineScreen *screen, size_t columns, size_t rows)
+{
+    NoteResize(screen, columns, rows);
     const TerminalResizing &terminal = *screen->terminal;
-    bool askName = terminal.shown == ResizeKindUnknown && !terminal.nameAsked;
+    bool askName = terminal.shown == ResizeKindUnknown && terminal.nameQuestion == 0;
     if (askName)
-        PutText(screen, "\x1b[>c");
-    PutText(screen, "\x1b[6n");
+        PutText(screen, TerminalNameQuestion);
+    PutText(screen, CursorQuestion);
     SendScreenBytes(screen);
     return askName;
 }
@@ -94,7 +101,7 @@ bool AskWhetherScreenIsAsLeft(LineScreen *screen)
     if (screen->unresolvedResize)
         return false;
     screen->inDoubtAfterContinue = true;
-    PutText(screen, "\x1b[6n");
+    PutText(screen, CursorQuestion);
     SendScreenBytes(screen);
     return true;
 }
@@ -110,6 +117,12 @@ void TakeCursorReport(LineScreen *screen, size_t row, size_t column)
     if (screen->unresolvedResize)
         DrawAfterResize(screen, ReportedCursor{true, row, column});
     // else drawn afresh since the question
+}
+
+void ResizeLineScreenUnasked(LineScreen *screen, size_t columns, size_t rows)
+{
+    NoteResize(screen, columns, rows);
+    GiveUpCursorReport(screen);
 }
 
 void GiveUpCursorReport(LineScreen *screen)

@@ -78,50 +78,20 @@ bool StopForSuspendKey();
 // terminal is given back for a signal that ends or stops the program (count 0: none).
 void KeepRouteBelowInput(const char *bytes, size_t count);
 
-// Where the bytes read so far stand in what the terminal sends back: a report of its
-// cursor's place (ESC [ row ; column R), or its answer to what it is (ESC [ > number ; ...
-// c, and ESC [ ? ... c from some). The editor reads them among the keys; a signal that
-// gives the terminal back reads on from where the editor stands.
-enum TerminalReportPlace {
-    NotInReport,
-    ReportEscape,
-    ReportBracket,
-    ReportRow,
-    ReportSemicolon,
-    ReportColumn,
-    CursorReported,
-    ReportName,
-    NameReported,
-};
+// Whether bytes from the terminal wait to be read now.
+bool AreKeysWaiting();
 
-// The place after byte; NotInReport where byte cannot go on from place (one that ended
-// included).
-inline TerminalReportPlace NextTerminalReportPlace(TerminalReportPlace place, char byte)
-{
-    bool digit = byte >= '0' && byte <= '9';
-    switch (place) {
-    case ReportEscape:
-        return byte == '[' ? ReportBracket : NotInReport;
-    case ReportBracket:
-        return digit ? ReportRow : byte == '>' || byte == '?' ? ReportName : NotInReport;
-    case ReportRow:
-        return digit ? ReportRow : byte == ';' ? ReportSemicolon : NotInReport;
-    case ReportSemicolon:
-        return digit ? ReportColumn : NotInReport;
-    case ReportColumn:
-        return digit ? ReportColumn : byte == 'R' ? CursorReported : NotInReport;
-    case ReportName:
-        return digit || byte == ';' ? ReportName : byte == 'c' ? NameReported : NotInReport;
-    default:
-        return byte == '\x1b' ? ReportEscape : NotInReport;
-    }
-}
+// Waits at most milliseconds for a byte from the terminal and reads it: 1; 0 when a signal
+// came first (its handler has run); -1 when none came in time, the terminal hung up or
+// could not be read. Safe in a signal's handler; while the signals are held back
+// (HoldBackSignals), they are let in for the wait alone.
+long WaitForTerminalByte(char *byte, long long milliseconds);
 
-// The reports of the cursor's place the terminal is still to send (count), where the bytes
-// read of one stand, and the time on MillisecondsNow's clock until which they are waited
-// for: a signal that ends or stops the program reads them first, so that none is left for
-// the shell.
-void KeepReportsOutstanding(size_t count, TerminalReportPlace place, long long until);
+// The routine a signal that ends or stops the program calls before it gives the terminal
+// back, in its handler: it reads the terminal's answers still to come (WaitForTerminalByte is
+// its reader), so that none is left for the shell. The editing loop changes what it reads
+// only with the signals held back while answers are still to come.
+void KeepAnswerReader(void (*readAnswersStillToCome)());
 
 // Holds back the signals the program handles, then lets them in again, so that the screen's
 // bytes and the route kept for a signal change together.

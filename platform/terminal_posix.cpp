@@ -32,10 +32,9 @@ static sigset_t HandledSignals;  // the signals whose handlers are the program's
 
 static char RouteBelowInput[256];
 static volatile sig_atomic_t RouteLength;
-// The reports still to come, times 16, and the place the editor stands at in one, in one
-// store; set with the handled signals blocked, as the route is.
-static volatile sig_atomic_t ReportsOutstanding;
-static volatile long long ReportsAwaitedUntil;
+static void (*AnswerReader)();  // reads the terminal's answers still to come, in a handler
+static volatile sig_atomic_t HoldingSignals;  // the editing loop holds the signals back
+static volatile sig_atomic_t InHandler;       // a handler reads the answers: no signal let in
 
 // Every signal whose default action ends the program; a handler gives the terminal back
 // first, then the signal acts as it would have.
@@ -124,36 +123,18 @@ static void ActAsTheSignalWould(int signalNumber)
     raise(signalNumber);
 }
 
-// In a handler: reads and drops the reports still to come, for as long as they are waited
-// for, from where the editor stood in one.
-static void DropOutstandingReports()
-{
-    sig_atomic_t noted = ReportsOutstanding;
-    auto place = static_cast<TerminalReportPlace>(noted % 16);
-    for (sig_atomic_t left = noted / 16; left > 0;) {
-        long long wait = ReportsAwaitedUntil - MillisecondsNow();
-        pollfd input{StandardInput, POLLIN, 0};
-        char byte;
-        if (wait <= 0 || poll(&input, 1, static_cast<int>(wait)) <= 0 ||
-            read(StandardInput, &byte, 1) != 1)
-            break;
-        place = NextTerminalReportPlace(place, byte);
-        if (place == NotInReport)  // an Esc there begins the next
-            place = NextTerminalReportPlace(NotInReport, byte);
-        if (place == CursorReported)
-            --left;
-    }
-    ReportsOutstanding = 0;
-}
-
-// In a handler: the reports still to come read, the cursor below the line being edited, and
+// In a handler: the answers still to come read, the cursor below the line being edited, and
 // the terminal's own modes, where the program holds them in the foreground (in the
 // background they are the shell's).
 static void GiveTerminalBackInHandler()
 {
     if (!InEditorMode || !IsInForeground())
         return;
-    DropOutstandingReports();
+    if (AnswerReader != nullptr) {
+        InHandler = 1;
+        AnswerReader();
+        InHandler = 0;
+    }
     if (RouteLength > 0)
         (void)!write(StandardOutput, RouteBelowInput, static_cast<size_t>(RouteLength));
     PutModes(&OwnModes);
@@ -448,13 +429,9 @@ void KeepRouteBelowInput(const char *bytes, size_t count)
     sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
-void KeepReportsOutstanding(size_t count, TerminalReportPlace place, long long until)
+void KeepAnswerReader(void (*readAnswersStillToCome)())
 {
-    sigset_t before;
-    sigprocmask(SIG_BLOCK, &HandledSignals, &before);
-    ReportsOutstanding = static_cast<sig_atomic_t>((count < 1000 ? count : 1000) * 16 + place);
-    ReportsAwaitedUntil = until;
-    sigprocmask(SIG_SETMASK, &before, nullptr);
+    AnswerReader = readAnswersStillToCome;
 }
 
 static sigset_t MaskBeforeHolding;  // what was blocked: the mask a run started with stays
@@ -462,9 +439,36 @@ static sigset_t MaskBeforeHolding;  // what was blocked: the mask a run started 
 void HoldBackSignals()
 {
     sigprocmask(SIG_BLOCK, &HandledSignals, &MaskBeforeHolding);
+    HoldingSignals = 1;
 }
 
 void LetSignalsIn()
 {
+    HoldingSignals = 0;
     sigprocmask(SIG_SETMASK, &MaskBeforeHolding, nullptr);
+}
+
+bool AreKeysWaiting()
+{
+    pollfd input{StandardInput, POLLIN, 0};
+    return poll(&input, 1, 0) > 0;
+}
+
+long WaitForTerminalByte(char *byte, long long milliseconds)
+{
+    int savedError = errno;
+    fd_set ready;
+    FD_ZERO(&ready);
+    FD_SET(StandardInput, &ready);
+    timespec limit{static_cast<time_t>(milliseconds / 1000),
+                   static_cast<long>(milliseconds % 1000) * 1000000L};
+    const sigset_t *whileWaiting = HoldingSignals && !InHandler ? &MaskBeforeHolding : nullptr;
+    int count = pselect(StandardInput + 1, &ready, nullptr, nullptr, &limit, whileWaiting);
+    long result = -1;
+    if (count < 0 && errno == EINTR)
+        result = 0;
+    else if (count > 0 && read(StandardInput, byte, 1) == 1)
+        result = 1;  // else the terminal hung up: ready, with nothing to read
+    errno = savedError;
+    return result;
 }

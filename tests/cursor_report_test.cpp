@@ -82,46 +82,48 @@ struct ReportCase {
 };
 
 const std::string WholeReport = "\x1b[5;12R";
+const std::string First = "\x1b[?6c";  // the answer to ESC [ c, which comes before the report
+const std::string Answers = First + WholeReport;
 const std::string TmuxName = "\x1b[>84;0;0c";
+const std::string CtrlF3 = "\x1b[1;5R";  // xterm's; a report of row 1, column 5 is the same
 
 const ReportCase ReportCases[] = {
     {NoReportAwaited, "a key", {TerminalSends("ab")}, "ab", NoReportAwaited, false},
     {NoReportAwaited,
      "a report's bytes unasked for (Ctrl-F3) go to the key decoder",
-     {TerminalSends("\x1b[1;5R")},
-     "\x1b[1;5R",
+     {TerminalSends(CtrlF3)},
+     CtrlF3,
      NoReportAwaited,
      false},
     {NoReportAwaited, "a resize", {Asked}, "", ReportAwaited, true},
     {NoReportAwaited, "the deadline", {DeadlinePassed}, "", NoReportAwaited, false},
     {NoReportAwaited,
-     "a first resize, what it is asked too: its name, then the report",
-     {AskedWithName, TerminalSends(TmuxName + WholeReport)},
+     "a first resize, what it is asked too: its name, then the answers",
+     {AskedWithName, TerminalSends(TmuxName + Answers)},
      "[named rewraps][came 5;12]",
      NoReportAwaited,
      false},
     {NoReportAwaited,
      "xterm's name in pieces, keys around it",
-     {AskedWithName, TerminalSends("a\x1b[>4"), TerminalSends("1;390;0cb"),
-      TerminalSends(WholeReport)},
+     {AskedWithName, TerminalSends("a\x1b[>4"), TerminalSends("1;390;0cb"), TerminalSends(Answers)},
      "[named cuts][came 5;12]ab",
      NoReportAwaited,
      false},
     {NoReportAwaited,
      "a short name (st)",
-     {AskedWithName, TerminalSends("\x1b[?6c" + WholeReport)},
+     {AskedWithName, TerminalSends(First + Answers)},
      "[named cuts][came 5;12]",
      NoReportAwaited,
      false},
     {NoReportAwaited,
-     "the report, and no name before it (the Linux console)",
-     {AskedWithName, TerminalSends(WholeReport)},
+     "the answers, and no name before them (the Linux console)",
+     {AskedWithName, TerminalSends(Answers)},
      "[named cuts][came 5;12]",
      NoReportAwaited,
      false},
     {NoReportAwaited,
-     "an earlier question's report, then the name and the report",
-     {Asked, AskedWithName, TerminalSends(WholeReport + TmuxName + "\x1b[7;3R")},
+     "an earlier question's answers, then the name and the answers",
+     {Asked, AskedWithName, TerminalSends(Answers + TmuxName + First + "\x1b[7;3R")},
      "[named rewraps][came 7;3]",
      NoReportAwaited,
      false},
@@ -132,9 +134,9 @@ const ReportCase ReportCases[] = {
      ReportOverdue,
      true},
     {NoReportAwaited,
-     "a name unasked for: keys",
-     {Asked, TerminalSends(TmuxName + WholeReport)},
-     "[came 5;12]" + TmuxName,
+     "a name unasked for: an answer, dropped",
+     {Asked, TerminalSends(TmuxName + Answers)},
+     "[came 5;12]",
      NoReportAwaited,
      false},
     {NoReportAwaited,
@@ -144,38 +146,51 @@ const ReportCase ReportCases[] = {
      NoReportAwaited,
      false},
     {ReportAwaited,
-     "the report, whole",
-     {TerminalSends(WholeReport)},
+     "the answers, at once",
+     {TerminalSends(Answers)},
      "[came 5;12]",
      NoReportAwaited,
      false},
     {ReportAwaited,
-     "the report in pieces",
-     {TerminalSends("\x1b"), TerminalSends("[5"), TerminalSends(";1"), TerminalSends("2R")},
+     "the answers in pieces",
+     {TerminalSends("\x1b"), TerminalSends("[?"), TerminalSends("6c\x1b[5"), TerminalSends(";1"),
+      TerminalSends("2R")},
      "[came 5;12]",
      NoReportAwaited,
      false},
     {ReportAwaited,
-     "keys around the report, kept in order until it is in",
-     {TerminalSends("a\x1b[D"), TerminalSends("b\x1b[5;"), TerminalSends("12Rc")},
+     "keys around the answers, kept in order until they are in",
+     {TerminalSends("a\x1b[D"), TerminalSends("b" + First + "\x1b[5;"), TerminalSends("12Rc")},
      "[came 5;12]a\x1b[Dbc",
      NoReportAwaited,
      false},
     {ReportAwaited,
+     "Ctrl-F3 before the answers: a key, not the report",
+     {TerminalSends(CtrlF3), TerminalSends(Answers)},
+     "[came 5;12]" + CtrlF3,
+     NoReportAwaited,
+     false},
+    {ReportAwaited,
+     "Ctrl-Right, which begins as a report does: a key",
+     {TerminalSends("\x1b[1;5"), TerminalSends("C" + Answers)},
+     "[came 5;12]\x1b[1;5C",
+     NoReportAwaited,
+     false},
+    {ReportAwaited,
      "Enter waits for the report",
-     {TerminalSends("\r"), TerminalSends(WholeReport)},
+     {TerminalSends("\r"), TerminalSends(Answers)},
      "[came 5;12]\r",
      NoReportAwaited,
      false},
     {ReportAwaited,
      "Ctrl-D waits for the report",
-     {TerminalSends("\x04"), TerminalSends(WholeReport)},
+     {TerminalSends("\x04"), TerminalSends(Answers)},
      "[came 5;12]\x04",
      NoReportAwaited,
      false},
     {ReportAwaited,
      "Ctrl-Z waits for the report",
-     {TerminalSends("\x1a"), TerminalSends(WholeReport)},
+     {TerminalSends("\x1a"), TerminalSends(Answers)},
      "[came 5;12]\x1a",
      NoReportAwaited,
      false},
@@ -187,7 +202,7 @@ const ReportCase ReportCases[] = {
      true},
     {ReportAwaited,
      "a second resize: the first question's report is not taken",
-     {Asked, TerminalSends("x" + WholeReport), TerminalSends("\x1b[7;3R")},
+     {Asked, TerminalSends("x" + Answers), TerminalSends(First + "\x1b[7;3R")},
      "[came 7;3]x",
      NoReportAwaited,
      false},
@@ -199,22 +214,34 @@ const ReportCase ReportCases[] = {
      true},
     {ReportAwaited,
      "so many keys that they cannot wait",
-     {TerminalSends(std::string(300, 'k'))},
-     "[missed]" + std::string(300, 'k'),
+     {TerminalSends(std::string(5000, 'k'))},
+     "[missed]" + std::string(5000, 'k'),
      ReportOverdue,
      true},
+    {ReportAwaited,
+     "answers stalled mid-way past their time, then the deadline: dropped, none a key",
+     {TerminalSends("x" + First + "\x1b[5;1"), NoMoreCame, DeadlinePassed},
+     "[missed]x",
+     ReportOverdue,
+     true},
+    {ReportAwaited,
+     "never answered: forgotten at a give-back",
+     {TerminalSends("x"), DeadlinePassed, Forgotten},
+     "[missed]x",
+     NoReportAwaited,
+     false},
 
     {ReportOverdue, "a key", {TerminalSends("ab")}, "ab", ReportOverdue, true},
     {ReportOverdue,
-     "the late report, in pieces among keys: dropped",
-     {TerminalSends("a\x1b[5"), TerminalSends(";12Rb")},
+     "the late answers, in pieces among keys: dropped",
+     {TerminalSends("a\x1b[?6c\x1b[5"), TerminalSends(";12Rb")},
      "ab",
      NoReportAwaited,
      false},
     {ReportOverdue,
-     "an Esc alone goes on once no more came",
+     "an Esc alone stalled: no key of it",
      {TerminalSends("\x1b"), NoMoreCame},
-     "\x1b",
+     "",
      ReportOverdue,
      true},
     {ReportOverdue,
@@ -224,27 +251,27 @@ const ReportCase ReportCases[] = {
      ReportOverdue,
      true},
     {ReportOverdue,
-     "a resize, then the late report: not taken for the new one",
-     {Asked, TerminalSends(WholeReport + "x")},
+     "a resize, then the late answers: not taken for the new question",
+     {Asked, TerminalSends(Answers + "x")},
      "",
      ReportAwaited,
      true},
     {ReportOverdue,
-     "a resize, then both reports",
-     {Asked, TerminalSends(WholeReport + "x\x1b[7;3R")},
+     "a resize, then the answers to both",
+     {Asked, TerminalSends(Answers + "x" + First + "\x1b[7;3R")},
      "[came 7;3]x",
      NoReportAwaited,
      false},
     {ReportOverdue,
-     "waited for in vain at a give-back: forgotten, what began one is keys",
+     "waited for in vain at a give-back: forgotten, what began an answer dropped",
      {TerminalSends("\x1b["), Forgotten},
-     "\x1b[",
+     "",
      NoReportAwaited,
      false},
     {ReportOverdue,
-     "the terminal forgotten as silent: a report's bytes then are keys",
-     {Forgotten, TerminalSends("\x1b[1;5R")},
-     "\x1b[1;5R",
+     "the terminal forgotten as silent: an answer's bytes then are keys",
+     {Forgotten, TerminalSends(CtrlF3)},
+     CtrlF3,
      NoReportAwaited,
      false},
 };
@@ -266,6 +293,67 @@ TEST(CursorReport, EachStateAgainstEachEvent)
         EXPECT_EQ(exchange.state, c.stateAfter) << StateNames[c.state] << ", " << c.event;
         EXPECT_EQ(IsReportOutstanding(&exchange), c.outstanding)
             << StateNames[c.state] << ", " << c.event;
+    }
+}
+
+// The terminal's queue for the reader: what it still holds, read from the front.
+std::string Queue;
+
+long ReadFromQueue(char *byte, long long)
+{
+    if (Queue.empty())
+        return -1;  // nothing came in time
+    *byte = Queue[0];
+    Queue.erase(0, 1);
+    return 1;
+}
+
+long long ClockAtZero()
+{
+    return 0;
+}
+
+// The reader of the answers still to come, at a line's end or in a signal's handler: it
+// reads the keys before the last answer (taken by the next line, in turns when they fill the
+// store) and not one byte after it, which stays for whoever reads the terminal next.
+TEST(CursorReport, TheReaderStopsAtTheLastAnswer)
+{
+    const struct {
+        const char *what;
+        std::string queue;   // what the terminal holds
+        std::string keys;    // read before the answers, kept and taken
+        std::string left;    // still with the terminal
+        size_t questions;    // asked
+        AnswersRead result;  // of the last reading
+    } cases[] = {
+        {"keys, the answers, a command for the shell", "ab" + Answers + "echo ok\r", "ab",
+         "echo ok\r", 1, AnswersAllCame},
+        {"two questions: both answers, nothing after", Answers + "x" + First + "\x1b[7;3R" + "ls\r",
+         "x", "ls\r", 2, AnswersAllCame},
+        {"a paste longer than the store before the answers: none dropped",
+         std::string(9000, 'p') + Answers + "ls\r", std::string(9000, 'p'), "ls\r", 1,
+         AnswersAllCame},
+        {"never answered: every key read is kept", "abc", "abc", "", 1, AnswersTooLate},
+        {"no answer is awaited: nothing is read", "ls\r", "", "ls\r", 0, AnswersAllCame},
+    };
+    for (const auto &c : cases) {
+        CursorReportExchange exchange;
+        StartCursorReportExchange(&exchange);
+        for (size_t i = 0; i < c.questions; ++i)
+            AskForCursorReport(&exchange, 0);
+        GiveUpAwaitedReport(&exchange);  // the line ended: its keys went on
+        Queue = c.queue;
+        std::string keys;
+        AnswersRead result;
+        do {
+            result = ReadAnswersStillToCome(&exchange, ReadFromQueue, ClockAtZero);
+            unsigned char key;
+            while (TakeKeyByte(&exchange, &key))  // the next line takes them
+                keys += static_cast<char>(key);
+        } while (result == AnswersNoRoom);
+        EXPECT_EQ(ShowInvisible(keys), ShowInvisible(c.keys)) << c.what;
+        EXPECT_EQ(ShowInvisible(Queue), ShowInvisible(c.left)) << c.what;
+        EXPECT_EQ(result, c.result) << c.what;
     }
 }
 

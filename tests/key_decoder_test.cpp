@@ -16,10 +16,10 @@ namespace {
 const char *const KeyNames[] = {
     "-",         "typed",         "Left",      "Right",  "WordLeft", "WordRight",
     "Home",      "End",           "Backspace", "Delete", "CtrlD",    "KillToStart",
-    "KillToEnd", "KillBlankWord", "KillWord",  "Redraw", "Enter",    "CursorReport",
+    "KillToEnd", "KillBlankWord", "KillWord",  "Redraw", "Enter",
 };
 
-// The keys the bytes decode to, a word each, NoKey left out: "typed:x", "CursorReport:3,7".
+// The keys the bytes decode to, a word each, NoKey left out: "typed:x".
 std::string DecodeAll(const std::string &bytes, KeyDecoder *decoder)
 {
     std::string keys;
@@ -31,8 +31,6 @@ std::string DecodeAll(const std::string &bytes, KeyDecoder *decoder)
         keys += KeyNames[key.name];
         if (key.name == TypedByte)
             keys += ":" + ShowInvisible(std::string(1, static_cast<char>(key.byte)));
-        if (key.name == CursorReportKey)
-            keys += ":" + std::to_string(key.row) + "," + std::to_string(key.column);
     }
     return keys;
 }
@@ -82,7 +80,7 @@ TEST(KeyDecoder, BytesDecodeToNamedKeys)
         {"a byte that cannot go on cuts a sequence short and counts", "\x1b[1\x7f\x1b[1\xff",
          "Backspace typed:\\xff"},
         {"the Linux console's F1 to F5", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[Ez", "typed:z"},
-        {"a cursor report", "\x1b[12;40R", "CursorReport:12,40"},
+        {"a cursor report's bytes are no key", "\x1b[12;40R", ""},
         {"a report with no parameters or one is none", "\x1b[R\x1b[5R", ""},
         {"a sequence too long to keep is swallowed whole", "\x1b[" + std::string(60, '1') + "Cz",
          "typed:z"},
@@ -178,11 +176,7 @@ TEST(KeyDecoder, EveryFunctionKeyOfTheCommonTerminalsDoesNothing)
         auto keys = FunctionKeysOf(terminal);
         ASSERT_GE(keys.size(), 12u) << terminal << ": no terminfo entry (infocmp, ncurses-base)";
         for (const auto &[name, bytes] : keys) {
-            // xterm's Shift-F3 is ESC [ 1 ; 2 R, which a cursor report also is: the editor
-            // takes it for one only while it awaits one.
             std::string decoded = Decode(bytes + "z");
-            if (decoded.compare(0, 15, "CursorReport:1,") == 0)
-                decoded = decoded.substr(decoded.find(' ') + 1);
             EXPECT_EQ(decoded, "typed:z") << terminal << " " << name << " " << ShowInvisible(bytes);
             std::string line(20, '\0');
             LineEditor editor;

@@ -579,8 +579,8 @@ bool TakeHeldKeys(FuzzRun *run, EditorKeyResult result)
 bool TypeKey(FuzzRun *run, unsigned char key)
 {
     bool awaited = run->editor.reports->state == ReportAwaited;
-    if (awaited && (key == 'R' || (key == 'c' && run->editor.reports->nameAwaited)))
-        return true;  // a key that ended a report's bytes would be taken for the report
+    if (awaited && (key == 'R' || key == 'c'))
+        return true;  // a key that ended an answer's bytes would be taken for the answer
     EditorKeyResult result = EditLineWithTerminalByte(&run->editor, key);
     if (awaited) {
         run->held += static_cast<char>(key);
@@ -623,8 +623,8 @@ bool Resize(FuzzRun *run, size_t columns, size_t rows, bool rewraps, Answering a
     bool nameAsked = Sent.find("\x1b[>c") != std::string::npos;
     FeedScreenModel(&run->screen, Sent);  // the questions
     Sent.clear();
-    std::string report = std::string(nameAsked && rewraps ? "\x1b[>84;0;0c" : "") + "\x1b[" +
-                         std::to_string(run->screen.row + 1) + ";" +
+    std::string report = std::string(nameAsked && rewraps ? "\x1b[>84;0;0c" : "") +
+                         "\x1b[?6c\x1b[" + std::to_string(run->screen.row + 1) + ";" +
                          std::to_string(run->screen.column + 1) + "R";
     if (answering == AnswersAtThePause)
         run->lateReports += report;

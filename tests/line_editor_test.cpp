@@ -296,10 +296,12 @@ ScreenStep KeysThenReports(const std::string &keys)
     return {keys, false, 0, 0, true, true};
 }
 
-// ESC [ row ; column R for the model's cursor, as a terminal answers ESC [ 6 n.
+// The answers to ESC [ c ESC [ 6 n: ESC [ ? 6 c, then ESC [ row ; column R for the model's
+// cursor.
 std::string CursorReport(const ScreenModel &model)
 {
-    return "\x1b[" + std::to_string(model.row + 1) + ";" + std::to_string(model.column + 1) + "R";
+    return "\x1b[?6c\x1b[" + std::to_string(model.row + 1) + ";" +
+           std::to_string(model.column + 1) + "R";
 }
 
 struct Shown {

@@ -306,6 +306,8 @@ TEST_P(UnderEachShell, WhatTheShellWritesAndReadsNextIsItsOwn)
     }
     RunShellCase(shell, "quit, then a command for the shell",
                  {Type("quit\necho for-the-shell\n"), Await("\nfor-the-shell\n")}, {});
+    RunShellCase(shell, "a resize, then quit and a command for the shell",
+                 {Resize(60), Type("quit\necho for-the-shell\n"), Await("\nfor-the-shell\n")}, {});
     RunShellCase(shell, "n at the closing question, then a command for the shell",
                  {Type("goto lecture 5, verse 1\n"), Await(Prompt(22)), Type(AnswersFor(22, 24)),
                   Await("N)?"), Type("n\necho for-the-shell\n"), Await("\nfor-the-shell\n")},

@@ -398,6 +398,10 @@ std::string ReadWhatIsLeft(int slave)
     return left;
 }
 
+// What a terminal answers first to the question after a resize or a continue (ESC [ c ESC [
+// 6 n), before it reports its cursor.
+const std::string FirstAnswer = "\x1b[?6c";
+
 bool HasEnded(pid_t pid)
 {
     siginfo_t info{};
@@ -439,7 +443,7 @@ TEST(Terminal, AKeyTypedBeforeTheCursorReportLeavesNoneOfItToTheShell)
         ASSERT_EQ(ioctl(drill.terminal, TIOCSWINSZ, &size), 0);
         ASSERT_TRUE(WaitForShown(&drill, "\x1b[6n", before)) << c.what;
         ASSERT_TRUE(SendToChild(&drill, c.key));
-        ASSERT_TRUE(SendToChild(&drill, "\x1b[3;9R" + TypedAfter));
+        ASSERT_TRUE(SendToChild(&drill, (FirstAnswer + "\x1b[3;9R").append(TypedAfter)));
         if (c.stops) {
             ASSERT_TRUE(WaitForJobEvent(&drill, 'S')) << c.what;
         } else {
@@ -456,6 +460,103 @@ TEST(Terminal, AKeyTypedBeforeTheCursorReportLeavesNoneOfItToTheShell)
         EXPECT_EQ(drill.signal, c.signal) << c.what << DescribeChild(drill);
         EXPECT_TRUE(AreSameModes(drill.modesAtEnd, drill.modesAtStart)) << c.what;
     }
+}
+
+// Keys typed ahead after a resize, the line that ends the run and a command for the shell
+// after it, all waiting with the terminal when the program takes the resize (it was stopped
+// while they were typed): the terminal is asked nothing that would answer after them, and
+// the command is left for the shell, which reads it next.
+TEST(Terminal, KeysTypedAheadAfterAResizeLeaveTheShellsCommandToTheShell)
+{
+    const struct {
+        const char *what;
+        std::string key;  // ends the run or stops it
+        bool stops;
+    } cases[] = {
+        {"quit, Enter", "quit\r", false},
+        {"Ctrl-D", "\x04", false},
+        {"Ctrl-Z", "\x1a", true},
+    };
+    const std::string ForTheShell = "echo ok\n";
+    for (const auto &c : cases) {
+        ChildOptions options;
+        options.atTerminal = options.inOwnJob = true;
+        ChildProcess drill;
+        ASSERT_TRUE(StartChild(&drill, options)) << drill.startFailure;
+        ASSERT_TRUE(WaitForShown(&drill, Prompt(0))) << c.what;
+        ASSERT_TRUE(WaitForLineEditor(&drill)) << c.what;
+        int slave = open(ptsname(drill.terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(slave, 0) << c.what;
+        ASSERT_EQ(kill(drill.programPid, SIGSTOP), 0);
+        ASSERT_TRUE(WaitForJobEvent(&drill, 'S')) << c.what;
+        winsize size{24, 50, 0, 0};
+        ASSERT_EQ(ioctl(drill.terminal, TIOCSWINSZ, &size), 0);
+        ASSERT_TRUE(SendToChild(&drill, c.key + ForTheShell));
+        ASSERT_EQ(kill(drill.programPid, SIGCONT), 0);
+        if (c.stops) {  // the continue may be reported or not: the stop after it is
+            ASSERT_TRUE(WaitForJobEvent(&drill, 'S')) << c.what;
+        } else {
+            ASSERT_TRUE(WaitUntil([&drill] { return HasEnded(drill.pid); })) << c.what;
+        }
+        EXPECT_EQ(ShowInvisible(ReadWhatIsLeft(slave)), ShowInvisible(ForTheShell)) << c.what;
+        close(slave);
+        if (c.stops) {
+            ASSERT_EQ(kill(drill.programPid, SIGCONT), 0);
+            ASSERT_TRUE(WaitForLineEditor(&drill)) << c.what;
+        }
+        FinishChild(&drill, c.stops ? "\x15\x04" : "");
+        EXPECT_EQ(drill.exitStatus, 0) << c.what << DescribeChild(drill);
+        EXPECT_TRUE(AreSameModes(drill.modesAtEnd, drill.modesAtStart)) << c.what;
+    }
+}
+
+// The terminal's answers after a resize, stalled mid-way over a lossy link (two bytes at a
+// time, 0.6 s apart: longer than an escape sequence's wait, the order of the bytes kept): no
+// byte of them reaches the line, which is judged as typed.
+TEST(Terminal, AnswersStalledMidWayAreNeverTypedIntoTheLine)
+{
+    ChildOptions options;
+    options.atTerminal = true;
+    ChildProcess drill;
+    ASSERT_NO_FATAL_FAILURE(StartWithHalfLine(&drill, options));
+    size_t before = drill.shown.size();
+    winsize size{24, 50, 0, 0};
+    ASSERT_EQ(ioctl(drill.terminal, TIOCSWINSZ, &size), 0);
+    ASSERT_TRUE(WaitForShown(&drill, "\x1b[6n", before));
+    const std::string answers = FirstAnswer + "\x1b[3;8R";
+    for (size_t at = 0; at < answers.size(); at += 2) {
+        timespec stall{0, 600000000};  // the stall itself: nothing is awaited here
+        nanosleep(&stall, nullptr);
+        ASSERT_TRUE(SendToChild(&drill, answers.substr(at, 2)));
+    }
+    before = drill.shown.size();
+    ASSERT_TRUE(SendToChild(&drill, RestOfRow0));
+    EXPECT_TRUE(WaitForShown(&drill, Correct + Prompt(1), before))
+        << ShowInvisible(drill.shown.substr(before));
+    FinishChild(&drill, "\x04");
+    EXPECT_EQ(drill.exitStatus, 0) << DescribeChild(drill);
+}
+
+// A paste that comes while the terminal's late answer is awaited, longer than the keys'
+// store, the line that ends first among it: no key of it is lost, every line is judged.
+TEST(Terminal, KeysPastedWhileALateAnswerIsAwaitedAreNeverDropped)
+{
+    ChildOptions options;
+    options.atTerminal = true;
+    ChildProcess drill;
+    ASSERT_TRUE(StartChild(&drill, options)) << drill.startFailure;
+    ASSERT_TRUE(WaitForShown(&drill, Prompt(0)));
+    ASSERT_TRUE(WaitForLineEditor(&drill));
+    size_t before = drill.shown.size();
+    winsize size{24, 50, 0, 0};
+    ASSERT_EQ(ioctl(drill.terminal, TIOCSWINSZ, &size), 0);
+    ASSERT_TRUE(WaitForShown(&drill, "\x1b[6n", before));
+    const std::string pasted = "x\n" + std::string(5000, 'y') + "\n" + AnswersFor(0, 24) + "n\n";
+    ASSERT_TRUE(SendToChild(&drill, pasted + FirstAnswer + "\x1b[12;1R"));
+    FinishChild(&drill);
+    EXPECT_EQ(drill.exitStatus, 0) << DescribeChild(drill);
+    EXPECT_EQ(CountOccurrences(drill.shown, Incorrect), 2u) << DescribeChild(drill);
+    EXPECT_EQ(CountOccurrences(drill.shown, Correct), 25u) << DescribeChild(drill);
 }
 
 // A stop the program never sees (SIGSTOP from elsewhere), under a shell that gives a stopped
@@ -496,7 +597,7 @@ TEST(Terminal, AfterAStopUnderAShellThatRestoresTheJobsModesTheCursorTellsWhethe
         size_t from = drill.shown.size();
         ASSERT_EQ(kill(drill.programPid, SIGCONT), 0);
         ASSERT_TRUE(WaitForShown(&drill, "\x1b[6n", from)) << c.what;
-        ASSERT_TRUE(SendToChild(&drill, c.report + "{"));
+        ASSERT_TRUE(SendToChild(&drill, FirstAnswer + c.report + "{"));
         ASSERT_TRUE(WaitForShown(&drill, "{", from)) << c.what;
         EXPECT_EQ(TimesHalfLineDrawn(drill.shown.substr(from)), c.lineDrawn)
             << c.what << ":\n"
