@@ -20,7 +20,6 @@ struct DrillSession {
     DrillCursor cursor;
     char answer[LineBufferSize];
     char folded[LineBufferSize];
-    size_t lineReach;  // bytes of the buffers that the last line wrote; the rest are zero
     // Each row's prompt, composed once, since one is written for every answer; the
     // length of a prompt that found no room is 0, and that prompt is written in pieces.
     char promptText[PromptTextSize];
@@ -37,18 +36,6 @@ static DrillOutcome ExplainMissingInput(const DrillSession *session)
     if (session->input->error != 0)
         return DrillInputFailed;
     return DrillEndedAtEndOfInput;
-}
-
-// Fills both line buffers with zero bytes. Nothing writes to them beyond the line read and
-// its terminator (trimming and folding stay within it), so only that much needs clearing.
-static void ClearLineBuffers(DrillSession *session)
-{
-    memset(session->answer, 0, session->lineReach);
-    // The command check writes the folded buffer only for a line that could be a command,
-    // and never leaves its first byte zero when it writes more than that.
-    if (session->folded[0] != '\0')
-        memset(session->folded, 0, session->lineReach);
-    session->lineReach = 0;
 }
 
 // The pieces of "Type %s %s.\n" filled with the row's label and description.
@@ -120,7 +107,8 @@ static void JudgeAnswer(DrillSession *session)
 // Each step returns true while the drill goes on, and otherwise sets how it ended.
 static bool RunOnePrompt(DrillSession *session, DrillOutcome *ending)
 {
-    ClearLineBuffers(session);
+    memset(session->answer, 0, sizeof session->answer);
+    memset(session->folded, 0, sizeof session->folded);
     WritePrompt(session);
     if (session->output->error != 0) {
         *ending = DrillOutputFailed;  // nobody sees the drill any more
@@ -130,7 +118,6 @@ static bool RunOnePrompt(DrillSession *session, DrillOutcome *ending)
         *ending = ExplainMissingInput(session);
         return false;
     }
-    session->lineReach = strlen(session->answer) + 1;
     TrimWhitespace(session->answer);
     switch (
         CheckForDrillCommand(session->answer, session->folded, &session->cursor, session->output)) {
