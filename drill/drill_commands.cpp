@@ -68,20 +68,8 @@ static void MoveToFirstRowOfVerse(const char *label, DrillCursor *cursor, Output
     WriteVerseNotFound(label, output);
 }
 
-// Every command but GOTO is a word of at most five characters, and GOTO is followed by
-// white space: a longer line whose fifth character is not white space is no command, and
-// need not be folded.
-static bool CouldBeACommand(const char *answer)
-{
-    for (size_t position = 0; position < 5; ++position)
-        if (answer[position] == '\0')
-            return true;
-    return answer[5] == '\0' || IsWhiteSpace(answer[4]);
-}
-
-// Kept apart from the check, so that an answer that cannot be a command costs little.
-[[gnu::noinline]] static CommandOutcome CarryOutCommand(const char *answer, char *folded,
-                                                        DrillCursor *cursor, OutputStream *output)
+CommandOutcome CheckForDrillCommand(const char *answer, char *folded, DrillCursor *cursor,
+                                    OutputStream *output)
 {
     memcpy(folded, answer, strlen(answer) + 1);
     ConvertToUpperCase(folded);
@@ -102,12 +90,4 @@ static bool CouldBeACommand(const char *answer)
         break;
     }
     return NotACommand;
-}
-
-CommandOutcome CheckForDrillCommand(const char *answer, char *folded, DrillCursor *cursor,
-                                    OutputStream *output)
-{
-    if (!CouldBeACommand(answer))
-        return NotACommand;
-    return CarryOutCommand(answer, folded, cursor, output);
 }
