@@ -83,8 +83,8 @@ TEST(UpperCasing, ChangesOnlyTheLettersAToZ)
     }
 }
 
-// Every byte value, at every place of a string long enough to be taken eight bytes at a
-// time, among neighbours that lie just outside and just inside a to z.
+// Every byte value, at every place of a string, among neighbours that lie just outside
+// and just inside a to z.
 TEST(UpperCasing, JudgesEachByteAloneWhereverItStands)
 {
     const std::string neighbours = "`az{@AZ[\x80\xe1\xfa\xff";
