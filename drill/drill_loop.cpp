@@ -11,20 +11,12 @@ static const char DrillTitle[] = "Ostrevine, for Quenmark's QZ-318";
 static const double DrillVersion = 1.07;
 static const int DrillYear = 2003;
 
-// Room for the prompts of all the rows, composed once (ComposePrompts).
-constexpr size_t PromptTextSize = 4096;
-
 struct DrillSession {
     InputStream *input;
     OutputStream *output;
     DrillCursor cursor;
     char answer[LineBufferSize];
     char folded[LineBufferSize];
-    // Each row's prompt, composed once, since one is written for every answer; the
-    // length of a prompt that found no room is 0, and that prompt is written in pieces.
-    char promptText[PromptTextSize];
-    size_t promptStart[SegmentCount];
-    size_t promptLength[SegmentCount];
 };
 
 // Why no more input came: the one place that tells which stream failed, if either did.
@@ -38,49 +30,15 @@ static DrillOutcome ExplainMissingInput(const DrillSession *session)
     return DrillEndedAtEndOfInput;
 }
 
-// The pieces of "Type %s %s.\n" filled with the row's label and description.
-static void ListPromptPieces(DrillCursor row, const char *pieces[5])
-{
-    pieces[0] = "Type ";
-    pieces[1] = SegmentLabels[row];
-    pieces[2] = " ";
-    pieces[3] = SegmentDescriptions[row];
-    pieces[4] = ".\n";
-}
-
-static void ComposePrompts(DrillSession *session)
-{
-    size_t used = 0;
-    for (DrillCursor row = 0; row < SegmentCount; ++row) {
-        const char *pieces[5];
-        ListPromptPieces(row, pieces);
-        size_t length = 0;
-        for (const char *piece : pieces)
-            length += strlen(piece);
-        session->promptStart[row] = used;
-        session->promptLength[row] = 0;
-        if (length > sizeof session->promptText - used)
-            continue;
-        for (const char *piece : pieces) {
-            memcpy(session->promptText + used, piece, strlen(piece));
-            used += strlen(piece);
-        }
-        session->promptLength[row] = length;
-    }
-}
-
+// "Type %s %s.\n" filled with the row's label and description.
 static void WritePrompt(DrillSession *session)
 {
-    DrillCursor row = session->cursor;
-    if (session->promptLength[row] > 0) {
-        WriteBytes(session->output, session->promptText + session->promptStart[row],
-                   session->promptLength[row]);
-        return;
-    }
-    const char *pieces[5];
-    ListPromptPieces(row, pieces);
-    for (const char *piece : pieces)
-        WriteText(session->output, piece);
+    OutputStream *output = session->output;
+    WriteText(output, "Type ");
+    WriteText(output, SegmentLabels[session->cursor]);
+    WriteText(output, " ");
+    WriteText(output, SegmentDescriptions[session->cursor]);
+    WriteText(output, ".\n");
 }
 
 static void JudgeAnswer(DrillSession *session)
@@ -164,7 +122,6 @@ DrillOutcome RunDrill(InputStream *input, OutputStream *output)
     DrillSession session{};
     session.input = input;
     session.output = output;
-    ComposePrompts(&session);
     PrintTitleBanner(output, DrillTitle, DrillVersion, DrillYear);
     WriteText(output, "All scripture must be typed in its proper cases!\n\n");
     ShowHelpHint(output);
