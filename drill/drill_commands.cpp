@@ -46,16 +46,6 @@ DrillCommand RecogniseDrillCommand(char *folded, char **gotoArgument)
     return NoDrillCommand;
 }
 
-// Out of line, so that the message is copied from the one string the program holds rather
-// than built from the compiler's immediates, whose pieces ("Coul") read as misspelt words
-// to the tools that look for strings in a package's programs.
-[[gnu::noinline]] static void WriteVerseNotFound(const char *label, OutputStream *output)
-{
-    const char *pieces[] = {VerseNotFoundText, " ", label, ".\n\n"};
-    for (const char *piece : pieces)
-        WriteText(output, piece);
-}
-
 // Moves the cursor to the first row labelled label, or tells the user it is not there.
 static void MoveToFirstRowOfVerse(const char *label, DrillCursor *cursor, OutputStream *output)
 {
@@ -65,7 +55,12 @@ static void MoveToFirstRowOfVerse(const char *label, DrillCursor *cursor, Output
         *cursor = static_cast<DrillCursor>(found - SegmentLabels);
         return;
     }
-    WriteVerseNotFound(label, output);
+    // Piece by piece from one list, as a failure report is built: four copies written out
+    // in line would have the i386 compiler build the message from immediates, whose piece
+    // "Coul" lintian takes for a misspelt word.
+    const char *pieces[] = {VerseNotFoundText, " ", label, ".\n\n"};
+    for (const char *piece : pieces)
+        WriteText(output, piece);
 }
 
 CommandOutcome CheckForDrillCommand(const char *answer, char *folded, DrillCursor *cursor,
