@@ -383,6 +383,12 @@ TEST(FixedPointFormat, AgreesWithPrintfOnTiesRoundingAndTheEdgesOfDouble)
         2.5,
         0.5,
         1.5,  // exact ties: half to even
+        4503599627370495.5,
+        4503599627370496.5,  // ties where a single bit is cut off: 2 to the 52nd and above
+        8589934591.5,        // a tie rounded up through a carry out of a whole 32 bits
+        0.12500000000000003,
+        0.37500000000000006,
+        0.12499999999999999,  // a tie missed by the least bit, above and below
         1.006,
         0.999,
         2.345,
