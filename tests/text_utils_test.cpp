@@ -65,6 +65,15 @@ TEST(Trimming, StripsOnlyTheSixWhiteSpaceCharactersAtTheEnds)
     }
 }
 
+// A string that follows white space of another, as GOTO's argument follows its blank:
+// trimming stops at the string's own start.
+TEST(Trimming, NeverLooksBeforeTheString)
+{
+    char line[] = "GOTO \t  ";
+    TrimTrailingWhitespace(line + 5);
+    EXPECT_EQ(std::string(line, sizeof line), std::string("GOTO \0  \0", sizeof line));
+}
+
 TEST(UpperCasing, ChangesOnlyTheLettersAToZ)
 {
     const struct {
