@@ -448,6 +448,15 @@ TEST(FixedPointFormat, CutsWhatFindsNoRoomAndAlwaysEndsInAZeroByte)
     }
 }
 
+// Decimals outside 0 to 20 are taken as the nearer of the two.
+TEST(FixedPointFormat, TakesAtMostTwentyDecimalsAndNoFewerThanNone)
+{
+    for (int decimals : {21, 25})
+        EXPECT_EQ(FormattedByHand(0.1, decimals, 0), FormattedByPrintf(0.1, 20, 0)) << decimals;
+    for (int decimals : {-1, -7})
+        EXPECT_EQ(FormattedByHand(2.5, decimals, 0), FormattedByPrintf(2.5, 0, 0)) << decimals;
+}
+
 TEST(FixedPointFormat, AgreesWithPrintfOnRandomDoubles)
 {
     uint64_t state = 0x9e3779b97f4a7c15u;  // splitmix64: the same values every run
