@@ -110,10 +110,11 @@ void RecordShownText(const char *bytes, size_t count)
         count = room;
     }
     if (ShownLength + count > room) {
-        // Drops whole lines from the start, at least as many bytes as are needed.
-        size_t dropped = ShownLength + count - room;
-        const void *lineEnd = memchr(ShownText + dropped, '\n', ShownLength - dropped);
-        dropped =
+        // Drops whole lines from the start, as few as free the bytes needed: the last byte
+        // dropped is the first newline from the last byte that must go.
+        size_t needed = ShownLength + count - room;
+        const void *lineEnd = memchr(ShownText + needed - 1, '\n', ShownLength - needed + 1);
+        size_t dropped =
             lineEnd != nullptr ? static_cast<const char *>(lineEnd) - ShownText + 1 : ShownLength;
         memmove(ShownText, ShownText + dropped, ShownLength - dropped);
         ShownLength -= dropped;

@@ -60,8 +60,7 @@ enum CommandOutcome {
 };
 
 // Recognises and carries out a command in the trimmed answer; folded must hold
-// LineBufferSize zero bytes, and receives the upper-cased copy of an answer that could be
-// a command (it is left as it is for one that cannot).
+// LineBufferSize zero bytes, and receives the upper-cased copy.
 CommandOutcome CheckForDrillCommand(const char *answer, char *folded, DrillCursor *cursor,
                                     OutputStream *output);
 

@@ -46,16 +46,6 @@ DrillCommand RecogniseDrillCommand(char *folded, char **gotoArgument)
     return NoDrillCommand;
 }
 
-// Out of line, so that the message is copied from the one string the program holds rather
-// than built from the compiler's immediates, whose pieces ("Coul") read as misspelt words
-// to the tools that look for strings in a package's programs.
-[[gnu::noinline]] static void WriteVerseNotFound(const char *label, OutputStream *output)
-{
-    const char *pieces[] = {VerseNotFoundText, " ", label, ".\n\n"};
-    for (const char *piece : pieces)
-        WriteText(output, piece);
-}
-
 // Moves the cursor to the first row labelled label, or tells the user it is not there.
 static void MoveToFirstRowOfVerse(const char *label, DrillCursor *cursor, OutputStream *output)
 {
@@ -65,23 +55,16 @@ static void MoveToFirstRowOfVerse(const char *label, DrillCursor *cursor, Output
         *cursor = static_cast<DrillCursor>(found - SegmentLabels);
         return;
     }
-    WriteVerseNotFound(label, output);
+    // Piece by piece from one list, as a failure report is built: four copies written out
+    // in line would have the i386 compiler build the message from immediates, whose piece
+    // "Coul" lintian takes for a misspelt word.
+    const char *pieces[] = {VerseNotFoundText, " ", label, ".\n\n"};
+    for (const char *piece : pieces)
+        WriteText(output, piece);
 }
 
-// Every command but GOTO is a word of at most five characters, and GOTO is followed by
-// white space: a longer line whose fifth character is not white space is no command, and
-// need not be folded.
-static bool CouldBeACommand(const char *answer)
-{
-    for (size_t position = 0; position < 5; ++position)
-        if (answer[position] == '\0')
-            return true;
-    return answer[5] == '\0' || IsWhiteSpace(answer[4]);
-}
-
-// Kept apart from the check, so that an answer that cannot be a command costs little.
-[[gnu::noinline]] static CommandOutcome CarryOutCommand(const char *answer, char *folded,
-                                                        DrillCursor *cursor, OutputStream *output)
+CommandOutcome CheckForDrillCommand(const char *answer, char *folded, DrillCursor *cursor,
+                                    OutputStream *output)
 {
     memcpy(folded, answer, strlen(answer) + 1);
     ConvertToUpperCase(folded);
@@ -102,12 +85,4 @@ static bool CouldBeACommand(const char *answer)
         break;
     }
     return NotACommand;
-}
-
-CommandOutcome CheckForDrillCommand(const char *answer, char *folded, DrillCursor *cursor,
-                                    OutputStream *output)
-{
-    if (!CouldBeACommand(answer))
-        return NotACommand;
-    return CarryOutCommand(answer, folded, cursor, output);
 }

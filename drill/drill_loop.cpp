@@ -11,21 +11,12 @@ static const char DrillTitle[] = "Ostrevine, for Quenmark's QZ-318";
 static const double DrillVersion = 1.07;
 static const int DrillYear = 2003;
 
-// Room for the prompts of all the rows, composed once (ComposePrompts).
-constexpr size_t PromptTextSize = 4096;
-
 struct DrillSession {
     InputStream *input;
     OutputStream *output;
     DrillCursor cursor;
     char answer[LineBufferSize];
     char folded[LineBufferSize];
-    size_t lineReach;  // bytes of the buffers that the last line wrote; the rest are zero
-    // Each row's prompt, composed once, since one is written for every answer; the
-    // length of a prompt that found no room is 0, and that prompt is written in pieces.
-    char promptText[PromptTextSize];
-    size_t promptStart[SegmentCount];
-    size_t promptLength[SegmentCount];
 };
 
 // Why no more input came: the one place that tells which stream failed, if either did.
@@ -39,61 +30,15 @@ static DrillOutcome ExplainMissingInput(const DrillSession *session)
     return DrillEndedAtEndOfInput;
 }
 
-// Fills both line buffers with zero bytes. Nothing writes to them beyond the line read and
-// its terminator (trimming and folding stay within it), so only that much needs clearing.
-static void ClearLineBuffers(DrillSession *session)
-{
-    memset(session->answer, 0, session->lineReach);
-    // The command check writes the folded buffer only for a line that could be a command,
-    // and never leaves its first byte zero when it writes more than that.
-    if (session->folded[0] != '\0')
-        memset(session->folded, 0, session->lineReach);
-    session->lineReach = 0;
-}
-
-// The pieces of "Type %s %s.\n" filled with the row's label and description.
-static void ListPromptPieces(DrillCursor row, const char *pieces[5])
-{
-    pieces[0] = "Type ";
-    pieces[1] = SegmentLabels[row];
-    pieces[2] = " ";
-    pieces[3] = SegmentDescriptions[row];
-    pieces[4] = ".\n";
-}
-
-static void ComposePrompts(DrillSession *session)
-{
-    size_t used = 0;
-    for (DrillCursor row = 0; row < SegmentCount; ++row) {
-        const char *pieces[5];
-        ListPromptPieces(row, pieces);
-        size_t length = 0;
-        for (const char *piece : pieces)
-            length += strlen(piece);
-        session->promptStart[row] = used;
-        session->promptLength[row] = 0;
-        if (length > sizeof session->promptText - used)
-            continue;
-        for (const char *piece : pieces) {
-            memcpy(session->promptText + used, piece, strlen(piece));
-            used += strlen(piece);
-        }
-        session->promptLength[row] = length;
-    }
-}
-
+// "Type %s %s.\n" filled with the row's label and description.
 static void WritePrompt(DrillSession *session)
 {
-    DrillCursor row = session->cursor;
-    if (session->promptLength[row] > 0) {
-        WriteBytes(session->output, session->promptText + session->promptStart[row],
-                   session->promptLength[row]);
-        return;
-    }
-    const char *pieces[5];
-    ListPromptPieces(row, pieces);
-    for (const char *piece : pieces)
-        WriteText(session->output, piece);
+    OutputStream *output = session->output;
+    WriteText(output, "Type ");
+    WriteText(output, SegmentLabels[session->cursor]);
+    WriteText(output, " ");
+    WriteText(output, SegmentDescriptions[session->cursor]);
+    WriteText(output, ".\n");
 }
 
 static void JudgeAnswer(DrillSession *session)
@@ -120,7 +65,8 @@ static void JudgeAnswer(DrillSession *session)
 // Each step returns true while the drill goes on, and otherwise sets how it ended.
 static bool RunOnePrompt(DrillSession *session, DrillOutcome *ending)
 {
-    ClearLineBuffers(session);
+    memset(session->answer, 0, sizeof session->answer);
+    memset(session->folded, 0, sizeof session->folded);
     WritePrompt(session);
     if (session->output->error != 0) {
         *ending = DrillOutputFailed;  // nobody sees the drill any more
@@ -130,7 +76,6 @@ static bool RunOnePrompt(DrillSession *session, DrillOutcome *ending)
         *ending = ExplainMissingInput(session);
         return false;
     }
-    session->lineReach = strlen(session->answer) + 1;
     TrimWhitespace(session->answer);
     switch (
         CheckForDrillCommand(session->answer, session->folded, &session->cursor, session->output)) {
@@ -177,7 +122,6 @@ DrillOutcome RunDrill(InputStream *input, OutputStream *output)
     DrillSession session{};
     session.input = input;
     session.output = output;
-    ComposePrompts(&session);
     PrintTitleBanner(output, DrillTitle, DrillVersion, DrillYear);
     WriteText(output, "All scripture must be typed in its proper cases!\n\n");
     ShowHelpHint(output);

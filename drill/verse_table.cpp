@@ -3,7 +3,7 @@
 
 // The verse each row belongs to, one row a line like the other two columns.
 // clang-format off
-const char *const SegmentLabels[SegmentCount + 1] = {
+const char *const SegmentLabels[] = {
     "Lecture 1, verse 1",
     "Lecture 1, verse 1",
     "Lecture 1, verse 1",
@@ -34,7 +34,7 @@ const char *const SegmentLabels[SegmentCount + 1] = {
 // clang-format on
 
 // Each description follows its label in the prompt "Type <label> <description>."
-const char *const SegmentDescriptions[SegmentCount + 1] = {
+const char *const SegmentDescriptions[] = {
     "to its first punctuation mark",
     "after its first to its third punctuation mark",
     "after its third punctuation mark to its end",
@@ -63,7 +63,7 @@ const char *const SegmentDescriptions[SegmentCount + 1] = {
     nullptr,
 };
 
-const char *const SegmentTexts[SegmentCount + 1] = {
+const char *const SegmentTexts[] = {
     "All scripture is given by inspiration of God,",
     "and is profitable for doctrine, for reproof,",
     "for correction, for instruction in righteousness:",

@@ -14,13 +14,14 @@ struct Marked {
     EditedLine line;
 };
 
-// The line with | taken out as the cursor.
+// The line with | taken out as the cursor. The room beyond the line holds letters, as it
+// holds what an edit left there: nothing may take them for part of the line.
 void StartMarked(Marked *marked, const std::string &text, size_t capacity = 40)
 {
     size_t bar = text.find('|');
     marked->bytes = text.substr(0, bar) + text.substr(bar + 1);
     size_t length = marked->bytes.size();
-    marked->bytes.resize(capacity > length ? capacity : length);
+    marked->bytes.resize(capacity > length ? capacity : length, 'x');
     marked->line = EditedLine{marked->bytes.data(), capacity, length, bar};
 }
 
@@ -50,8 +51,15 @@ TEST(EditedLine, ActionsChangeTheLineAndPutTheCursorBetweenCharacters)
         {"forward-word", "word right", "|  given  ", "  given|  "},
         {"a letter beyond ASCII is a word letter", "word left", "G\xc3\xb6ttes|", "|G\xc3\xb6ttes"},
         {"a byte of no character counts as a letter", "word left", "x\xffy|", "|x\xffy"},
+        {"digits and letters to the ends of their ranges are word characters", "word left",
+         "x0x9xAxZxaxzx|", "|x0x9xAxZxaxzx"},
+        {"so is the lowest byte above 127", "word left", "x\x80y|", "|x\x80y"},
+        {"DEL parts words", "word left", "x\x7fy|", "x\x7f|y"},
+        {"forward-word over blanks alone stops at the line's end", "word right", "ab|  ", "ab  |"},
         {"Ctrl-W's word: what blanks part", "blank word", "one two--three  |", "one |"},
         {"Ctrl-W with a tab", "blank word", "one\ttwo|", "one\t|"},
+        {"Ctrl-W takes the line's first word whole", "blank word", "one|", "|"},
+        {"Ctrl-W over blanks alone", "blank word", "  |x", "|x"},
         {"an insert in the middle", "insert x", "ab|c", "abx|c"},
         {"an insert that finishes a character puts the cursor after it", "insert \xac",
          "\xe2\x82|y", "\xe2\x82\xac|y"},

@@ -76,6 +76,13 @@ TEST(KeyDecoder, BytesDecodeToNamedKeys)
         {"Alt-Backspace as Esc DEL and as Esc Ctrl-H", "\x1b\x7f\x1b\b", "KillWord KillWord"},
         {"Alt with any other control key does nothing", "\x1b\r\x1b\n\x1b\x01\x1b\x04\x1b\t", ""},
         {"Alt with another key does nothing", "\x1bx\x1b.\x1b\xc3\xa9", ""},
+        // A stray continuation byte typed after each shows where the character ended.
+        {"Alt with a character of two, three or four bytes takes that character whole",
+         "\x1b\xc2\x80\xa9\x1b\xdf\xbf\xa9\x1b\xe0\xa0\x80\xa9\x1b\xef\xbf\xbf\xa9"
+         "\x1b\xf0\x90\x80\x80\xa9\x1b\xf4\x8f\xbf\xbf\xa9",
+         "typed:\\xa9 typed:\\xa9 typed:\\xa9 typed:\\xa9 typed:\\xa9 typed:\\xa9"},
+        {"Alt with a byte that begins no character takes that byte alone",
+         "\x1b\x80\xa9\x1b\xc1\xa9", "typed:\\xa9 typed:\\xa9"},
         {"Esc Esc: the second begins a sequence", "\x1b\x1b[D", "Left"},
         {"a byte that cannot go on cuts a sequence short and counts", "\x1b[1\x7f\x1b[1\xff",
          "Backspace typed:\\xff"},

@@ -314,6 +314,12 @@ TEST_P(UnderEachShell, WhatTheShellWritesAndReadsNextIsItsOwn)
                  {});
 }
 
+// A shell is shown by its name where a test's parameter is listed, not by its pointers' bytes.
+void PrintTo(const Shell &shell, std::ostream *out)
+{
+    *out << shell.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(TerminalScreen, UnderEachShell, testing::ValuesIn(Shells),
                          [](const testing::TestParamInfo<Shell> &info) {
                              return std::string(info.param.name);

@@ -65,6 +65,15 @@ TEST(Trimming, StripsOnlyTheSixWhiteSpaceCharactersAtTheEnds)
     }
 }
 
+// A string that follows white space of another, as GOTO's argument follows its blank:
+// trimming stops at the string's own start.
+TEST(Trimming, NeverLooksBeforeTheString)
+{
+    char line[] = "GOTO \t  ";
+    TrimTrailingWhitespace(line + 5);
+    EXPECT_EQ(std::string(line, sizeof line), std::string("GOTO \0  \0", sizeof line));
+}
+
 TEST(UpperCasing, ChangesOnlyTheLettersAToZ)
 {
     const struct {
@@ -83,8 +92,8 @@ TEST(UpperCasing, ChangesOnlyTheLettersAToZ)
     }
 }
 
-// Every byte value, at every place of a string long enough to be taken eight bytes at a
-// time, among neighbours that lie just outside and just inside a to z.
+// Every byte value, at every place of a string, among neighbours that lie just outside
+// and just inside a to z.
 TEST(UpperCasing, JudgesEachByteAloneWhereverItStands)
 {
     const std::string neighbours = "`az{@AZ[\x80\xe1\xfa\xff";
@@ -249,6 +258,85 @@ TEST(ReadConsoleLine, ReportsAFailedReadApartFromEndOfInput)
     EXPECT_STREQ(buffer, "");
 }
 
+// The record of what the terminal shows holds 4095 bytes. A record of that many bytes
+// drops all that was there before, so each case starts from a known record.
+const size_t ShownRoom = 4095;
+
+std::string Repeated(char byte, size_t count)
+{
+    return std::string(count, byte) + "\n";
+}
+
+TEST(ShownText, DropsTheOldestWholeLinesAndNoMoreWhenItIsFull)
+{
+    // Four lines that fill the record: 1001, 1001, 1001 and 1092 bytes.
+    const std::string full =
+        Repeated('a', 1000) + Repeated('b', 1000) + Repeated('c', 1000) + Repeated('d', 1091);
+    ASSERT_EQ(full.size(), ShownRoom);
+    const struct {
+        const char *what;
+        std::string before;  // recorded after the full record
+        std::string added;
+        std::string shown;
+    } cases[] = {
+        {"room for the addition: nothing is dropped", "", "", full},
+        {"one byte more drops the first line", "", "e", full.substr(1001) + "e"},
+        {"two bytes more drop the first line", "", "e\n", full.substr(1001) + "e\n"},
+        {"exactly the first line's bytes more drop the first line alone", "",
+         std::string(1001, 'e'), full.substr(1001) + std::string(1001, 'e')},
+        {"one byte more than the first line drops two", "", std::string(1002, 'e'),
+         full.substr(2002) + std::string(1002, 'e')},
+        {"bytes beyond the room keep their last 4095 alone", "",
+         std::string(905, 'f') + std::string(ShownRoom, 'e'), std::string(ShownRoom, 'e')},
+        {"one byte beyond the room", "", "f" + std::string(ShownRoom, 'e'),
+         std::string(ShownRoom, 'e')},
+        // The 3000 bytes of the first addition leave the full record's newlines beyond
+        // what is shown; none of them ends the line that is dropped after it.
+        {"no line end in what is shown: all of it is dropped", std::string(3000, 'z'),
+         std::string(1200, 'w'), std::string(1200, 'w')},
+    };
+    for (const auto &c : cases) {
+        RecordShownText(full.data(), full.size());
+        ASSERT_EQ(std::string(TextShownOnTerminal()), full) << c.what;
+        RecordShownText(c.before.data(), c.before.size());
+        RecordShownText(c.added.data(), c.added.size());
+        std::string shown = TextShownOnTerminal();
+        EXPECT_EQ(shown.size(), c.shown.size()) << c.what;
+        EXPECT_TRUE(shown == c.shown) << c.what;  // 4 KiB each: the sizes say enough
+    }
+}
+
+// What ReportFailure writes to standard error for the message and ENOENT.
+std::string ReportOf(const std::string &message)
+{
+    BeginCapturingStandardError();
+    ReportFailure(message.c_str(), ENOENT);
+    return EndCapturingStandardError();
+}
+
+TEST(FailureReport, IsOneLineOfAtMost512BytesEndedByANewline)
+{
+    const std::string description = strerror(ENOENT);
+    const struct {
+        const char *what;
+        std::string message, report;
+    } cases[] = {
+        {"message, colon, blank, description", "Unable to read standard input",
+         "Unable to read standard input: " + description + "\n"},
+        {"a long message is cut to 511 bytes and a newline", std::string(600, 'm'),
+         std::string(511, 'm') + "\n"},
+        {"a cut in the description", std::string(500, 'm'),
+         (std::string(500, 'm') + ": " + description).substr(0, 511) + "\n"},
+        {"a line of exactly 512 bytes with its newline is whole",
+         std::string(511 - 2 - description.size(), 'm'),
+         std::string(511 - 2 - description.size(), 'm') + ": " + description + "\n"},
+        {"a cut just after a newline of the message's own still ends in one",
+         std::string(510, 'm') + "\n" + std::string(20, 'm'), std::string(510, 'm') + "\n\n"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ReportOf(c.message), c.report) << c.what;
+}
+
 std::string BannerFor(double version, int year)
 {
     char buffer[256];
@@ -304,6 +392,12 @@ TEST(FixedPointFormat, AgreesWithPrintfOnTiesRoundingAndTheEdgesOfDouble)
         2.5,
         0.5,
         1.5,  // exact ties: half to even
+        4503599627370495.5,
+        4503599627370496.5,  // ties where a single bit is cut off: 2 to the 52nd and above
+        8589934591.5,        // a tie rounded up through a carry out of a whole 32 bits
+        0.12500000000000003,
+        0.37500000000000006,
+        0.12499999999999999,  // a tie missed by the least bit, above and below
         1.006,
         0.999,
         2.345,
@@ -338,6 +432,29 @@ TEST(FixedPointFormat, AgreesWithPrintfOnTiesRoundingAndTheEdgesOfDouble)
                 EXPECT_EQ(FormattedByHand(value, decimals, width),
                           FormattedByPrintf(value, decimals, width))
                     << "%" << width << "." << decimals << "f of " << value;
+}
+
+TEST(FixedPointFormat, CutsWhatFindsNoRoomAndAlwaysEndsInAZeroByte)
+{
+    const struct {
+        size_t size;
+        const char *text;
+    } cases[] = {{1, ""}, {2, "1"}, {4, "123"}, {7, "123.45"}, {8, "123.45"}};
+    for (const auto &c : cases) {
+        char text[8];
+        memset(text, 'x', sizeof text);
+        FormatFixedPoint(123.45, 2, 0, text, c.size);
+        EXPECT_STREQ(text, c.text) << "size " << c.size;
+    }
+}
+
+// Decimals outside 0 to 20 are taken as the nearer of the two.
+TEST(FixedPointFormat, TakesAtMostTwentyDecimalsAndNoFewerThanNone)
+{
+    for (int decimals : {21, 25})
+        EXPECT_EQ(FormattedByHand(0.1, decimals, 0), FormattedByPrintf(0.1, 20, 0)) << decimals;
+    for (int decimals : {-1, -7})
+        EXPECT_EQ(FormattedByHand(2.5, decimals, 0), FormattedByPrintf(2.5, 0, 0)) << decimals;
 }
 
 TEST(FixedPointFormat, AgreesWithPrintfOnRandomDoubles)
