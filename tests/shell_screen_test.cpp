@@ -117,7 +117,7 @@ pid_t ProgramPidInTmux(TmuxScreen *screen)
     const char *path = getenv("VERSE_DRILL_PROGRAM");
     std::string command = path != nullptr ? path : "verse-drill";
     command = command.substr(command.rfind('/') + 1).substr(0, 15);
-    struct stat terminal {};
+    struct stat terminal = {};
     if (stat(tty.c_str(), &terminal) != 0)
         return -1;
     pid_t found = -1;
