@@ -2,8 +2,6 @@
 // them (Windows, the web page) or none has a UTF-8 locale.
 #include "text/width_table.h"
 
-#include <iterator>
-
 namespace {
 
 // The tables follow the C library's wcwidth in the C.UTF-8 locale of the newest Debian
@@ -145,8 +143,12 @@ constexpr CodePointRange WideRanges[] = {
     {0x2A700, 0x2B81D}, {0x2B820, 0x2CEAD}, {0x2CEB0, 0x2EBE0}, {0x2EBF0, 0x2EE5D},
     {0x2F800, 0x2FA1D}, {0x30000, 0x3134A}, {0x31350, 0x33479},
 };
-static_assert(AreRangesSortedApart(ZeroWidthRanges, std::size(ZeroWidthRanges)) &&
-                  AreRangesSortedApart(WideRanges, std::size(WideRanges)),
+template <size_t Count> constexpr size_t CountOf(const CodePointRange (&)[Count])
+{
+    return Count;
+}
+static_assert(AreRangesSortedApart(ZeroWidthRanges, CountOf(ZeroWidthRanges)) &&
+                  AreRangesSortedApart(WideRanges, CountOf(WideRanges)),
               "the binary search needs sorted ranges that never overlap");
 
 template <size_t Count> bool IsInRanges(char32_t codePoint, const CodePointRange (&ranges)[Count])
