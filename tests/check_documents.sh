@@ -117,6 +117,12 @@ elif [ -s "$work/packages" ]; then
   [ ! -s "$work/lacking" ] ||
     echo "not in Debian $release, so not checked: $(sort -u "$work/lacking" | tr '\n' ' ' | sed 's/ $//')"
 fi
+# The C library and the Unicode version the width tables were written from, as
+# write_width_tables.py wrote them into the tables' comment.
+tables=$(sed -n 's/^.*(glibc \([0-9.]*\), Unicode \([0-9.]*\)).*$/glibc \1, whose widths are Unicode \2/p' \
+  text/width_table.cpp)
+[ -n "$tables" ] && tr '\n' ' ' < doc/terminal.md | grep -qF "$tables's" ||
+  fail "doc/terminal.md does not say the width tables' source as text/width_table.cpp does: $tables"
 if [ -s "$work/found" ]; then
   cat "$work/found"
   failures=$((failures + $(wc -l < "$work/found")))
