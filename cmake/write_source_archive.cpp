@@ -86,7 +86,9 @@ static bool WriteFile(Archive *archive, const char *path, const char *name)
     unsigned long long size = static_cast<unsigned long long>(status.st_size), copied = 0;
     bool written = WriteHeader(archive, name, false, (status.st_mode & S_IXUSR) != 0, size);
     char chunk[16384];
-    for (size_t got; written && (got = fread(chunk, 1, sizeof chunk, file)) > 0;) {
+    // A short read is the end of the file or a failure: either way nothing more is read.
+    for (size_t got = sizeof chunk; written && got == sizeof chunk;) {
+        got = fread(chunk, 1, sizeof chunk, file);
         WriteBytes(archive, chunk, got);
         copied += got;
     }
@@ -146,9 +148,14 @@ int main(int argc, char **argv)
         return 2;
     }
     FILE *list = fopen(argv[4], "r");
+    if (list == nullptr) {
+        fprintf(stderr, "write_source_archive: cannot open %s\n", argv[4]);
+        return 1;
+    }
     Archive archive = {fopen(argv[5], "wb"), 0, strtoull(argv[2], nullptr, 10), false};
-    if (list == nullptr || archive.file == nullptr) {
-        fprintf(stderr, "write_source_archive: cannot open %s or %s\n", argv[4], argv[5]);
+    if (archive.file == nullptr) {
+        fprintf(stderr, "write_source_archive: cannot open %s\n", argv[5]);
+        fclose(list);
         return 1;
     }
     bool listed = WriteListedFiles(&archive, argv[1], argv[3], list);

@@ -69,8 +69,7 @@ long WriteToFile(int fileDescriptor, const char *bytes, size_t count)
 
 bool AreStandardStreamsOneTerminal()
 {
-    struct stat in {
-    }, out{};
+    struct stat in = {}, out = {};
     return isatty(StandardInput) == 1 && isatty(StandardOutput) == 1 &&
            fstat(StandardInput, &in) == 0 && fstat(StandardOutput, &out) == 0 &&
            S_ISCHR(in.st_mode) && in.st_rdev == out.st_rdev;

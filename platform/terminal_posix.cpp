@@ -105,7 +105,7 @@ void GiveTerminalBack()
 // change of the modes and its note.
 static void SetHandler(int signalNumber, void (*handler)(int))
 {
-    struct sigaction action {};
+    struct sigaction action = {};
     action.sa_handler = handler;
     action.sa_mask = HandledSignals;
     sigaction(signalNumber, &action, nullptr);  // no SA_RESTART: a wait for keys is woken
@@ -191,7 +191,7 @@ static void RecordResize(int)
 
 static bool IsSignalDefault(int signalNumber)
 {
-    struct sigaction current {};
+    struct sigaction current = {};
     return sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_DFL;
 }
 
@@ -240,7 +240,7 @@ static void InstallSignalHandlers()
 
 static bool IsSignalIgnoredOrBlocked(int signalNumber)
 {
-    struct sigaction current {};
+    struct sigaction current = {};
     sigset_t blocked;
     sigprocmask(SIG_BLOCK, nullptr, &blocked);
     return sigaction(signalNumber, nullptr, &current) != 0 || current.sa_handler == SIG_IGN ||

@@ -10,6 +10,7 @@
 
 #include "tests/test_support.h"
 #include "text/character_width.h"
+#include "text/width_table.h"
 
 namespace {
 
@@ -22,14 +23,34 @@ TEST(CharacterWidth, OnlyWellFormedUtf8Decodes)
         bool unfinished;
     } cases[] = {
         {"a", 1, 'a', false},
+        {"\x7f", 1, 0x7F, false},
+        {"az", 1, 'a', false},  // the length is the character's, not the bytes at hand
         {"\xc3\xb6", 2, 0xF6, false},
+        {"\xc3\xb6z", 2, 0xF6, false},
         {"\xe2\x82\xac", 3, 0x20AC, false},
+        {"\xe2\x82\xac\xe2", 3, 0x20AC, false},
         {"\xf0\x9f\x98\x80", 4, 0x1F600, false},
+        {"\xf0\x9f\x98\x80\x80", 4, 0x1F600, false},
         {"\xf4\x8f\xbf\xbf", 4, 0x10FFFF, false},
-        {"\xe2\x82", 0, 0, true},           // cut short
-        {"\xf0\x9f", 0, 0, true},           // cut short
+        {"\xc2\x80", 2, 0x80, false},  // the edges of each length's lead bytes
+        {"\xdf\xbf", 2, 0x7FF, false},
+        {"\xe0\xa0\x80", 3, 0x800, false},
+        {"\xed\x9f\xbf", 3, 0xD7FF, false},
+        {"\xee\x80\x80", 3, 0xE000, false},
+        {"\xef\xbf\xbf", 3, 0xFFFF, false},
+        {"\xf0\x90\x80\x80", 4, 0x10000, false},
+        {"\xc3", 0, 0, true},          // cut short
+        {"\xe2\x82", 0, 0, true},      // cut short
+        {"\xf0\x9f", 0, 0, true},      // cut short
+        {"\xf0\x9f\x98", 0, 0, true},  // cut short
+        {"\xf4\x8f\xbf", 0, 0, true},  // cut short
+        {"", 0, 0, false},
+        {"\xc1\xbf", 0, 0, false},          // overlong
+        {"\xf5\x80\x80\x80", 0, 0, false},  // leads none
+        {"\xf4\x90", 0, 0, false},          // past U+10FFFF
         {"\xc0\xaf", 0, 0, false},          // overlong
         {"\xe0\x80\xaf", 0, 0, false},      // overlong
+        {"\xe0\x9f\xbf", 0, 0, false},      // overlong
         {"\xf0\x8f\xbf\xbf", 0, 0, false},  // overlong
         {"\xed\xa0\x80", 0, 0, false},      // a surrogate
         {"\xf4\x90\x80\x80", 0, 0, false},  // past U+10FFFF
@@ -46,9 +67,18 @@ TEST(CharacterWidth, OnlyWellFormedUtf8Decodes)
         }
         EXPECT_EQ(IsUnfinishedUtf8Character(c.bytes.data(), c.bytes.size()), c.unfinished)
             << ShowInvisible(c.bytes);
+        // Cut short by the count, whatever bytes lie beyond it.
+        for (size_t count = 1; count < c.length; ++count) {
+            EXPECT_EQ(DecodeUtf8Character(c.bytes.data(), count, &codePoint), 0u)
+                << ShowInvisible(c.bytes) << " cut to " << count;
+            EXPECT_TRUE(IsUnfinishedUtf8Character(c.bytes.data(), count))
+                << ShowInvisible(c.bytes) << " cut to " << count;
+        }
     }
 }
 
+// The columns of a few characters that every Unicode version since 14 and every C library
+// agree on: the program's own tables, where no C library gives them, give them too.
 TEST(CharacterWidth, WideCharactersTakeTwoColumnsAndMarksNone)
 {
     const struct {
@@ -65,12 +95,51 @@ TEST(CharacterWidth, WideCharactersTakeTwoColumnsAndMarksNone)
         {0x0C00, 0},  {0x0D81, 0},   {0x4DC0, 2},  {0x4DFF, 2},   // Indic marks, hexagrams
         {0x0085, 1},  {0x0378, 1},   {0xFFFF, 1},  {0x3FFFD, 1},  // no width in wcwidth
     };
-    for (const auto &c : cases)
+    for (const auto &c : cases) {
         EXPECT_EQ(ColumnsOfCharacter(c.codePoint), c.columns)
             << std::hex << static_cast<unsigned long>(c.codePoint);
+        EXPECT_EQ(ColumnsOfCharacterInTable(c.codePoint), c.columns)
+            << "in the table: " << std::hex << static_cast<unsigned long>(c.codePoint);
+    }
 }
 
-// Where the table parts from wcwidth in C.UTF-8 (which gives these -1), and why; the first
+// The program never sets a locale, and whatever locale it runs in, the columns are those
+// of the C library's UTF-8 locale.
+TEST(CharacterWidth, TheColumnsAreTheSameWhateverTheProgramsLocale)
+{
+    std::string before = setlocale(LC_CTYPE, nullptr);
+    for (const char *name : {"C", "POSIX", "C.UTF-8"}) {
+        if (setlocale(LC_CTYPE, name) == nullptr)
+            continue;
+        EXPECT_EQ(ColumnsOfCharacter(0x4E00), 2u) << "in the locale " << name;
+        EXPECT_EQ(ColumnsOfCharacter(0x301), 0u) << "in the locale " << name;
+        EXPECT_EQ(ColumnsOfCharacter(0xE9), 1u) << "in the locale " << name;
+    }
+    setlocale(LC_CTYPE, before.c_str());
+}
+
+TEST(CharacterWidth, TheTablesOwnCheckTakesOnlyRangesSortedApart)
+{
+    const struct {
+        std::vector<CodePointRange> ranges;
+        bool sortedApart;
+        const char *what;
+    } cases[] = {
+        {{}, true, "no range"},
+        {{{5, 5}}, true, "one code point"},
+        {{{1, 3}, {4, 9}, {20, 20}}, true, "side by side, and apart"},
+        {{{1, 3}, {3, 9}}, false, "sharing a code point"},
+        {{{1, 5}, {3, 9}}, false, "overlapping"},
+        {{{4, 9}, {1, 3}}, false, "out of order"},
+        {{{9, 4}}, false, "running downwards"},
+        {{{1, 3}, {9, 4}}, false, "running downwards, after a good one"},
+        {{{1, 1}, {2, 2}, {2, 2}}, false, "the last one repeated"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(AreRangesSortedApart(c.ranges.data(), c.ranges.size()), c.sortedApart) << c.what;
+}
+
+// Where the columns part from wcwidth in C.UTF-8 (which gives these -1), and why; the first
 // row whose range holds a code point that wcwidth gives wcwidthColumns decides.
 struct WidthDifference {
     char32_t first, last;
@@ -91,7 +160,7 @@ const WidthDifference WidthDifferences[] = {
      "their own give one column; one column keeps each a character of its own"},
 };
 
-// The table is followed where wcwidth gives a width; returns the difference row that
+// wcwidth is followed where it gives a width; returns the difference row that
 // decides otherwise, or none.
 const WidthDifference *DifferenceFor(char32_t codePoint, int wcwidthColumns)
 {
@@ -108,12 +177,9 @@ std::string CodePointName(char32_t codePoint)
     return text;
 }
 
-// The test reads the locale; the program never does.
+// The test sets the locale; the program never does.
 TEST(CharacterWidth, EveryCodePointTakesTheColumnsWcwidthGivesItSaveTheListedDifferences)
 {
-#ifndef __GLIBC__
-    GTEST_SKIP() << "the table follows the GNU C library's wcwidth, which this system lacks";
-#endif
     std::string before = setlocale(LC_CTYPE, nullptr);
     if (setlocale(LC_CTYPE, "C.UTF-8") == nullptr)
         GTEST_SKIP() << "no C.UTF-8 locale here to compare the table with";
@@ -147,9 +213,7 @@ TEST(CharacterWidth, EveryCodePointTakesTheColumnsWcwidthGivesItSaveTheListedDif
         shown += CodePointName(mismatches[i].first) + ".." + CodePointName(mismatches[i].last) +
                  ": table " + std::to_string(mismatches[i].columns) + ", expected " +
                  std::to_string(mismatches[i].expected) + "\n";
-    EXPECT_EQ(mismatches.size(), 0u)
-        << shown << "(write the tables again with text/write_width_tables.py if the C library "
-        << "is newer than they are)";
+    EXPECT_EQ(mismatches.size(), 0u) << shown;
     for (size_t i = 0; i < std::size(WidthDifferences); ++i)
         EXPECT_TRUE(used[i]) << "no code point needs the difference " << WidthDifferences[i].reason;
 }

@@ -117,10 +117,27 @@ elif [ -s "$work/packages" ]; then
   # apt-cache policy names each package it knows, and leaves out those it does not.
   apt-cache policy $(cut -d ' ' -f 1 "$work/packages" | sort -u) 2> /dev/null |
     sed -n 's/^\([^ ].*\):$/\1/p' > "$work/known"
+  # The packages a release of Debian lacks, which the documents name for Debian 12 and 13:
+  # the release's code name, then its packages.
+  release=$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release 2> /dev/null || true)
+  lacking=$(printf '%s\n' \
+    'forky wine wine64 wine64-preloader webkit2gtk-driver' | sed -n "s/^$release //p")
   while IFS=' ' read -r package rest; do
+    if echo " $lacking " | grep -qF " $package "; then
+      grep -qxF "$package" "$work/known" || echo "$package" >> "$work/lacking"
+      continue
+    fi
     grep -qxF "$package" "$work/known" || echo "$rest: apt knows no package $package" >> "$work/found"
   done < "$work/packages"
+  [ ! -s "$work/lacking" ] ||
+    echo "not in Debian $release, so not checked: $(sort -u "$work/lacking" | tr '\n' ' ' | sed 's/ $//')"
 fi
+# The C library and the Unicode version the width tables were written from, as
+# write_width_tables.py wrote them into the tables' comment.
+tables=$(sed -n 's/^.*(glibc \([0-9.]*\), Unicode \([0-9.]*\)).*$/glibc \1, whose widths are Unicode \2/p' \
+  text/width_table.cpp)
+[ -n "$tables" ] && tr '\n' ' ' < doc/terminal.md | grep -qF "$tables's" ||
+  fail "doc/terminal.md does not say the width tables' source as text/width_table.cpp does: $tables"
 if [ -s "$work/found" ]; then
   cat "$work/found"
   failures=$((failures + $(wc -l < "$work/found")))

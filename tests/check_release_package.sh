@@ -24,8 +24,16 @@ else
 fi
 if command -v hardening-check > /dev/null; then
   dpkg-deb -x "$package" "$work/root"
-  # Control-flow protection is not among Debian 12's hardening flags for this machine.
-  hardening-check --nocfprotection "$work/root/usr/bin/verse-drill"
+  # hardening-check reads control-flow integrity and branch protection from the program's
+  # property notes, which no program linked with Debian's C library on x86_64 carries (its
+  # start files have none: Debian 13's own programs fail both), so neither is asked, though
+  # the program is built with -fcf-protection where dpkg-buildflags gives it (Debian 13).
+  # Debian 12's hardening-check has no switch for branch protection, and does not ask it.
+  not_given=--nocfprotection
+  if hardening-check --help 2>&1 | grep -q -e --nobranchprotection; then
+    not_given="$not_given --nobranchprotection"
+  fi
+  hardening-check $not_given "$work/root/usr/bin/verse-drill"
 else
   echo "not checked by hardening-check, which is not installed (Debian: devscripts)"
 fi

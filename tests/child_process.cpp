@@ -145,6 +145,14 @@ static void DieWithParent(pid_t parent)
 #endif
 }
 
+// In the child: the failed call's error to the test, which reports it as the start's.
+[[noreturn]] static void ReportFailureInChild(int report)
+{
+    int error = errno;
+    (void)!write(report, &error, sizeof error);
+    _exit(127);
+}
+
 // In the child, between fork and exec: only calls that are safe there.
 [[noreturn]] static void ExecuteInChild(char **arguments, const ChildOptions &options, int in,
                                         int out, int err, int report, int events, pid_t test)
@@ -160,6 +168,8 @@ static void DieWithParent(pid_t parent)
         in = open(options.inputPath, O_RDONLY);
     if (options.outputPath != nullptr)
         out = open(options.outputPath, O_WRONLY);
+    if (in < 0 || out < 0)
+        ReportFailureInChild(report);
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
@@ -184,9 +194,7 @@ static void DieWithParent(pid_t parent)
     for (int signalNumber : options.ignoredSignals)
         signal(signalNumber, SIG_IGN);
     execvp(arguments[0], arguments);
-    int error = errno;
-    (void)!write(report, &error, sizeof error);
-    _exit(127);
+    ReportFailureInChild(report);
 }
 
 // Opens the child's streams: our ends go into child, its ends into theirs (0, 1, 2).

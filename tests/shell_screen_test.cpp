@@ -116,7 +116,7 @@ pid_t ProgramPidInTmux(TmuxScreen *screen)
     // The system's name for the program: its file's name, cut at 15 bytes.
     std::string command = ProgramPath();
     command = command.substr(command.rfind('/') + 1).substr(0, 15);
-    struct stat terminal {};
+    struct stat terminal = {};
     if (stat(tty.c_str(), &terminal) != 0)
         return -1;
     pid_t found = -1;

@@ -2,6 +2,7 @@
 // case is a table row of steps (text typed, keys pressed, text awaited), then the screen.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
+#include <wchar.h>
 
 #include "tests/child_process.h"
 #include "tests/expected_dialogue.h"
@@ -168,6 +170,28 @@ TEST(TerminalScreen, ALineTallerThanTheScreenIsEditedWithoutFillingTheHistory)
     std::string all = CaptureTmux(&screen);
     EXPECT_EQ(CountOccurrences(all, "\n" + bars + "\n"), 3u) << all;
     EXPECT_EQ(CountOccurrences(all, "abc"), 0u) << all;  // the first row, shown and gone
+    StopTmux(&screen);
+}
+
+// Characters whose columns Unicode changed (U+2630 to U+2637: one column before Unicode 16,
+// two since): the editor puts the cursor where the terminal drew them, both taking their
+// widths from the C library, whichever Unicode it follows.
+TEST(TerminalScreen, TheCursorStandsWhereTheTerminalDrewCharactersWhoseWidthUnicodeChanged)
+{
+    std::string before = setlocale(LC_CTYPE, nullptr);
+    ASSERT_NE(setlocale(LC_CTYPE, "C.UTF-8"), nullptr) << "no C.UTF-8 locale to ask";
+    int columns = wcwidth(0x2630);
+    setlocale(LC_CTYPE, before.c_str());
+    TmuxScreen screen;
+    ASSERT_TRUE(StartInTmux(&screen));
+    ASSERT_TRUE(WaitForEditorInTmux(&screen));
+    ASSERT_TRUE(TypeInTmux(&screen, "\u2630\u2630\u2630\u2630ab"));
+    ASSERT_TRUE(WaitForTmux(&screen, "\u2630ab"));
+    ASSERT_TRUE(PressInTmux(&screen, {"Left", "Left", "Left"}));
+    int expected = 3 * columns;  // after the third of the four, the line starting a row
+    EXPECT_TRUE(WaitInTmux(&screen, "the cursor in column " + std::to_string(expected),
+                           [&] { return CursorColumnInTmux(&screen) == expected; }))
+        << "the cursor is in column " << CursorColumnInTmux(&screen);
     StopTmux(&screen);
 }
 

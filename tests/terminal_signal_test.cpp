@@ -37,8 +37,9 @@ void StartWithHalfLine(ChildProcess *drill, const ChildOptions &options)
 // SIGFPE from anywhere for a fault of the code it runs, and ends at once with SIGSEGV; its
 // own fault handling shares SIGSEGV and SIGBUS, and a SIGSEGV sent from elsewhere was seen,
 // once in a loaded run, to end it without the program's handler having put the terminal's
-// modes back; it keeps the host's real-time signals at SIGRTMIN for itself, giving the
-// program others. The native program's test keeps every row.
+// modes back; qemu 10 (Debian 13) ends at a SIGABRT from elsewhere without running the
+// program's handler; it keeps the host's real-time signals at SIGRTMIN for itself, giving
+// the program others. The native program's test keeps every row.
 bool ReachesTheProgram(int signalNumber)
 {
     if (!ProgramRunsUnderQemu())
@@ -48,7 +49,7 @@ bool ReachesTheProgram(int signalNumber)
         return false;
 #endif
     return signalNumber != SIGILL && signalNumber != SIGFPE && signalNumber != SIGSEGV &&
-           signalNumber != SIGBUS;
+           signalNumber != SIGBUS && signalNumber != SIGABRT;
 }
 
 // Every signal whose default action ends the program, sent from elsewhere: the terminal's

@@ -1,6 +1,7 @@
 // Helpers shared by the tests.
 #include "tests/test_support.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -101,9 +102,11 @@ std::string EndCapturingStandardError()
     dup2(SavedStandardError, 2);
     close(SavedStandardError);
     std::string captured;
-    rewind(CaptureFile);
-    for (int c; (c = fgetc(CaptureFile)) != EOF;)
-        captured += static_cast<char>(c);
+    if (fseek(CaptureFile, 0, SEEK_SET) != 0)
+        captured = "(cannot read back what was written: " + std::string(strerror(errno)) + ")";
+    else
+        for (int c; (c = fgetc(CaptureFile)) != EOF;)
+            captured += static_cast<char>(c);
     fclose(CaptureFile);
     return captured;
 }

@@ -236,6 +236,13 @@ std::string PaneTerminalInTmux(TmuxScreen *screen)
     return terminal;
 }
 
+int CursorColumnInTmux(TmuxScreen *screen)
+{
+    std::string column =
+        RunTmux(*screen, {"display-message", "-p", "-t", "drill", "#{cursor_x}"}).shown;
+    return column.empty() ? -1 : atoi(column.c_str());
+}
+
 bool WaitForEditorInTmux(TmuxScreen *screen)
 {
     std::string terminal = PaneTerminalInTmux(screen);

@@ -52,6 +52,7 @@ bool WaitInTmux(TmuxScreen *screen, const std::string &what, const std::function
 
 // The path of the window's terminal (empty at a failure).
 std::string PaneTerminalInTmux(TmuxScreen *screen);
+int CursorColumnInTmux(TmuxScreen *screen);  // from 0; -1 when tmux does not say
 
 // The line /proc gives of a process's state; "" once it has ended. (A file stream would
 // throw when the process ends while it reads.)

@@ -59,7 +59,6 @@ TEST(Transcript, TheEndOfPassQuestionTakesOneCharacter)
 
 TEST(Transcript, LongLinesZeroBytesAndCarriageReturns)
 {
-    const std::string tail977(977, 'x');
     ExpectTranscripts({
         {"2000 characters: 1023 judged, then the rest", Row0 + std::string(1955, 'x') + "\n",
          Prompt(0) + Wrong(0, 45) + Prompt(0) + Wrong(0, 0) + Prompt(0)},

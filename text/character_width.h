@@ -12,7 +12,9 @@ size_t DecodeUtf8Character(const char *bytes, size_t count, char32_t *codePoint)
 // still finish.
 bool IsUnfinishedUtf8Character(const char *bytes, size_t count);
 
-// The columns a terminal gives the character, as the C library's wcwidth gives them in the
-// C.UTF-8 locale: 2 for East Asian Wide and Fullwidth ones and emoji, 0 for combining marks
-// and other zero-width characters, 1 for the rest, those wcwidth has no width for included.
+// The columns a terminal gives the character, as the C library's wcwidth gives them in its
+// UTF-8 locale whatever the environment says (from the program's own tables where there is
+// no such C library): 2 for East Asian Wide and Fullwidth ones and emoji, 0 for combining
+// marks and other zero-width characters, 1 for the rest, those wcwidth has no width for
+// included.
 size_t ColumnsOfCharacter(char32_t codePoint);

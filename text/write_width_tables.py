@@ -1,15 +1,20 @@
 #!/usr/bin/env python3
-"""Writes the two range tables of character_width.cpp afresh from the C library's wcwidth
-in the C.UTF-8 locale: the code points it gives no column and those it gives two. Every
-other code point takes one column, those it gives no width at all (-1) among them.
-Run it where the C library is the one the tables should follow, then clang-format:
-    python3 text/write_width_tables.py && clang-format -i text/character_width.cpp"""
+"""Writes the two range tables of width_table.cpp afresh from the C library's wcwidth in
+the C.UTF-8 locale: the code points it gives no column and those it gives two. Every
+other code point takes one column, those it gives no width at all (-1) among them. The
+tables serve where no C library gives the widths, so they follow the newest: run it on
+Debian testing (doc/terminal.md says how), whose GNU C library is built from the newest
+Unicode data Debian ships, then clang-format:
+    python3 text/write_width_tables.py && clang-format -i text/width_table.cpp"""
 import ctypes
+import gzip
 import locale
+import os
 import pathlib
 import re
 
-SOURCE = pathlib.Path(__file__).with_name("character_width.cpp")
+SOURCE = pathlib.Path(__file__).with_name("width_table.cpp")
+CHARMAP = pathlib.Path("/usr/share/i18n/charmaps/UTF-8.gz")  # Debian's locales
 
 
 def ranges_of(widths, columns):
@@ -35,6 +40,16 @@ def replace_table(text, name, runs):
     return text
 
 
+def unicode_version():
+    """The Unicode version of the widths in the C library's UTF-8 locale, as its charmap says."""
+    if CHARMAP.exists():
+        found = re.search(r"Character width according to Unicode (\d+(\.\d+)*)",
+                          gzip.decompress(CHARMAP.read_bytes()).decode())
+        if found:
+            return found.group(1)
+    raise SystemExit("no Unicode version in %s (Debian: locales)" % CHARMAP)
+
+
 def main():
     locale.setlocale(locale.LC_CTYPE, "C.UTF-8")
     wcwidth = ctypes.CDLL(None).wcwidth
@@ -43,6 +58,10 @@ def main():
     text = SOURCE.read_text()
     text = replace_table(text, "ZeroWidthRanges", ranges_of(widths, 0))
     text = replace_table(text, "WideRanges", ranges_of(widths, 2))
+    source = "(%s, Unicode %s)" % (os.confstr("CS_GNU_LIBC_VERSION"), unicode_version())
+    text, count = re.subn(r"\(glibc [0-9.]+, Unicode [0-9.]+\)", source, text)
+    if count != 1:
+        raise SystemExit("no (glibc ..., Unicode ...) in %s" % SOURCE)
     SOURCE.write_text(text)
 
 
