@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "editor/screen_drawing.h"
+#include "editor/screen_picture.h"
 #include "text/character_width.h"
 
 /* Screen bytes ----------------------------------------------------------------------- */
@@ -61,39 +62,9 @@ void SendScreenBytes(LineScreen *screen)
 }
 /* Places ------------------------------------------------------------------------------ */
 
-// The columns the unit takes when drawn at place: a tab reaches the next tab stop (drawn as
-// blanks), another control character is drawn as ^ and a letter, as the terminal echoes
-// it, and a byte of no valid sequence or a C1 control as one replacement character (a
-// terminal would act on a C1 control: U+009B begins a control sequence).
-static bool IsDrawnAsReplacement(Unit unit)
-{
-    return !unit.valid || IsC1ControlUnit(unit);
-}
-
-static size_t UnitColumns(const LineScreen *screen, Unit unit, size_t place)
-{
-    if (unit.valid && unit.codePoint == '\t')
-        return 8 - place % screen->columns % 8;
-    if (IsControlUnit(unit))
-        return 2;
-    if (IsDrawnAsReplacement(unit))
-        return 1;
-    size_t columns = ColumnsOfCharacter(unit.codePoint);
-    return columns == 2 && screen->columns == 1 ? 1 : columns;  // as terminals that show one
-}
-
-// A two-column character that does not fit in a row's last column goes to the next row,
-// as terminals put it (the ^ and the letter of a control character are two characters).
-static size_t PlaceWhereUnitStarts(const LineScreen *screen, Unit unit, size_t place)
-{
-    bool wide = unit.valid && unit.codePoint >= 0x80 && UnitColumns(screen, unit, place) == 2;
-    return wide && place % screen->columns == screen->columns - 1 ? place + 1 : place;
-}
-
 static size_t PlaceAfterUnit(const LineScreen *screen, Unit unit, size_t place)
 {
-    size_t start = PlaceWhereUnitStarts(screen, unit, place);
-    return start + UnitColumns(screen, unit, start);
+    return PlaceAfterInputUnit(unit, place, screen->columns);
 }
 
 // The place after the line's first index bytes; a place found on the way is kept, so that
@@ -125,27 +96,14 @@ static void ForgetPlacesFrom(LineScreen *screen, size_t index)
     }
 }
 
-// The place after text the program wrote, as the terminal moves its cursor over it.
 static size_t PlaceAfterText(const LineScreen *screen, const char *text, size_t count)
 {
-    size_t place = 0, columns = screen->columns;
-    for (size_t at = 0; at < count;) {
-        Unit unit = UnitAt(text + at, count - at);
-        at += unit.length;
-        if (unit.valid && unit.codePoint == '\t') {
-            size_t stop = (place % columns / 8 + 1) * 8;
-            place += (stop < columns - 1 ? stop : columns - 1) - place % columns;
-        } else if (!IsControlUnit(unit)) {
-            place = PlaceAfterUnit(screen, unit, place);
-        }
-    }
-    return place;
+    return PlaceAfterOwnText(text, count, screen->columns);
 }
 
 static size_t RowsOfText(const LineScreen *screen, const char *text, size_t count)
 {
-    size_t place = PlaceAfterText(screen, text, count);
-    return place == 0 ? 1 : (place - 1) / screen->columns + 1;
+    return RowsOfOwnText(text, count, screen->columns);
 }
 
 // The row of places the input's last character ends on (the prompt's last row when there is
@@ -274,7 +232,7 @@ static size_t BytesDrawingUnit(const LineScreen *screen, size_t index, Unit unit
     }
     if (IsControlUnit(unit))
         return 2;
-    if (IsDrawnAsReplacement(unit)) {
+    if (IsShownAsReplacement(unit)) {
         *bytes = Replacement;  // what a terminal shows for the byte, made sure of
         return sizeof Replacement - 1;
     }
@@ -328,7 +286,8 @@ size_t CursorPlace(LineScreen *screen)
     size_t place = PlaceAfter(screen, screen->line->cursor);
     if (screen->line->cursor == screen->line->length)
         return place;
-    return PlaceWhereUnitStarts(screen, LineUnitAt(screen->line, screen->line->cursor), place);
+    return PlaceWhereInputUnitStarts(LineUnitAt(screen->line, screen->line->cursor), place,
+                                     screen->columns);
 }
 
 // Puts the terminal's cursor at the editor's, drawing the screen afresh when that row
@@ -401,7 +360,7 @@ const char *TextRowStart(const LineScreen *screen, const char *text, size_t coun
     while (at < count) {
         Unit unit = UnitAt(text + at, count - at);
         size_t after = PlaceAfterText(screen, text, at + unit.length);
-        if (after > rowStart && PlaceWhereUnitStarts(screen, unit, place) >= rowStart)
+        if (after > rowStart && PlaceWhereInputUnitStarts(unit, place, screen->columns) >= rowStart)
             break;
         place = after;
         at += unit.length;
@@ -459,8 +418,8 @@ static bool DrawInputRows(LineScreen *screen, size_t top)
     bool drawnAny = top == screen->promptRows;
     for (size_t at = 0; at < screen->line->length;) {
         Unit unit = LineUnitAt(screen->line, at);
-        size_t start = PlaceWhereUnitStarts(screen, unit, place);
-        size_t after = start + UnitColumns(screen, unit, start);
+        size_t start = PlaceWhereInputUnitStarts(unit, place, screen->columns);
+        size_t after = start + InputUnitColumns(unit, start, screen->columns);
         if (after > windowEnd) {
             if (IsShownWithCaret(unit) && start + 1 == windowEnd)
                 DrawCaretOrLetter(screen, start, "^");
@@ -694,7 +653,7 @@ void ShowCursorMoved(LineScreen *screen)
 bool CanRubOutInPlace(const LineScreen *screen, size_t start)
 {
     Unit unit = LineUnitAt(screen->line, start);
-    bool narrow = IsDrawnAsReplacement(unit) ||
+    bool narrow = IsShownAsReplacement(unit) ||
                   (!IsControlUnit(unit) && ColumnsOfCharacter(unit.codePoint) == 1);
     return narrow && screen->line->cursor == screen->line->length && !screen->wrapPending &&
            screen->shownPlace % screen->columns > 0;
