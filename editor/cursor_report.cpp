@@ -94,15 +94,12 @@ static void TakeReport(CursorReportExchange *exchange)
     exchange->state = NoReportAwaited;
 }
 
-// The terminal's answer to what it is. xterm's number (41), and the short name that some
-// give to both questions (st), name terminals that cut their rows; any other number is one
-// of the many that rewrap (tmux's 84, VTE's 65, the 1 of kitty, konsole and others).
+// The terminal's answer to what it is: the kind it names, as resize_decision.h tells.
 static void TakeName(CursorReportExchange *exchange)
 {
     exchange->report[exchange->reportLength] = '\0';
     const char *digits = exchange->report + 3;
-    bool cuts = exchange->report[2] == '?' || ReadNumber(&digits) == 41;
-    exchange->terminal.named = cuts ? TerminalCutsRows : TerminalRewraps;
+    exchange->terminal.named = KindOfTerminalNamed(exchange->report[2], ReadNumber(&digits));
     exchange->nameAwaited = false;
     exchange->reportLength = 0;
     exchange->place = NotInReport;

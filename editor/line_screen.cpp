@@ -13,8 +13,10 @@
 
 static void SendBufferedBytes(LineScreen *screen)
 {
-    if (screen->screenUsed > 0)
+    if (screen->screenUsed > 0) {
         screen->sendScreen(screen->screen, screen->screenUsed);
+        screen->knownCursorRow = 0;
+    }
     screen->screenUsed = 0;
 }
 
@@ -530,11 +532,15 @@ static void DrawScreenFromTop(LineScreen *screen, size_t earlierLinesWanted)
 // whole screen, which it copies into its history: the first column is stepped over, and
 // cleared last. A row of one column has no column to step to: the rows below it are
 // deleted (ESC [ M blanks them), the cursor saved and put back around that, and its one
-// cell written over with a blank.
+// cell written over with a blank; on a screen of one row there is none below.
 void ClearFromRowStart(LineScreen *screen)
 {
     if (screen->columns > 1) {
         PutText(screen, "\x1b[C\x1b[J\r\x1b[1K");
+        return;
+    }
+    if (screen->rows == 1) {  // no row below: ESC [ M would delete the cursor's own
+        PutText(screen, " \r");
         return;
     }
     PutText(screen, "\x1b"

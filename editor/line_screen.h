@@ -53,6 +53,8 @@ struct LineScreen {
     size_t knownPlace;          // the place after the line's first knownIndex bytes
     std::optional<UnresolvedResize> unresolvedResize;  // resized: waits for the cursor's report
     bool inDoubtAfterContinue;   // continued: whether the screen is as left waits for it too
+    size_t knownCursorRow;       // the terminal's cursor's screen row (from 1) as a report
+                                 // gave it, while nothing has been sent since; else 0
     bool lineAboveLeft;          // the line above an empty prompt is as the terminal laid it
                                  // out after a resize, not as drawn
     TerminalResizing *terminal;  // what resizes showed of the terminal: the caller's, for the run

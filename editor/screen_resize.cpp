@@ -29,21 +29,30 @@ static void DrawFromRow(LineScreen *screen, size_t row)
     DrawInputAfterPrompt(screen);
 }
 
+// What was drawn when the terminal was first resized since it was last drawn on.
+static UnresolvedResize DrawnBeforeResize(LineScreen *screen)
+{
+    bool onEditorsCursor =
+        screen->laidOutLength == screen->line->length && screen->shownPlace == CursorPlace(screen);
+    size_t aboveRows = screen->lineAboveLeft ? 0 : RowsAbovePrompt(screen);
+    return UnresolvedResize{aboveRows + ShownRow(screen),
+                            aboveRows,
+                            screen->shownPlace % screen->columns,
+                            screen->columns,  // no wrap pending here
+                            onEditorsCursor ? screen->line->cursor : screen->laidOutLength,
+                            screen->rows};
+}
+
 bool ResizeLineScreen(LineScreen *screen, size_t columns, size_t rows)
 {
-    if (!screen->unresolvedResize) {
-        bool onEditorsCursor = screen->laidOutLength == screen->line->length &&
-                               screen->shownPlace == CursorPlace(screen);
-        size_t aboveRows = screen->lineAboveLeft ? 0 : RowsAbovePrompt(screen);
-        screen->unresolvedResize = UnresolvedResize{
-            aboveRows + ShownRow(screen), aboveRows, screen->shownPlace % screen->columns,
-            screen->columns,  // no wrap pending here
-            onEditorsCursor ? screen->line->cursor : screen->laidOutLength};
-    }
+    UnresolvedResize drawn =
+        screen->unresolvedResize ? *screen->unresolvedResize : DrawnBeforeResize(screen);
     SetScreenSize(screen, columns, rows);
-    UnresolvedResize &resize = *screen->unresolvedResize;
-    if (screen->columns < resize.narrowestColumns)
-        resize.narrowestColumns = screen->columns;
+    if (screen->columns < drawn.narrowestColumns)
+        drawn.narrowestColumns = screen->columns;
+    if (screen->rows < drawn.fewestRows)
+        drawn.fewestRows = screen->rows;
+    screen->unresolvedResize = drawn;
     const TerminalResizing &terminal = *screen->terminal;
     bool askName = terminal.shown == ResizeKindUnknown && !terminal.nameAsked;
     if (askName)
@@ -54,10 +63,9 @@ bool ResizeLineScreen(LineScreen *screen, size_t columns, size_t rows)
 }
 
 // The prompt and the input as laid out at the screen's size now.
-static ResizeLayout LayOutAfterResize(LineScreen *screen)
+static ResizeLayout LayOutAfterResize(LineScreen *screen, const UnresolvedResize &drawn)
 {
-    const UnresolvedResize &resize = *screen->unresolvedResize;
-    size_t index = resize.cursorIndex;
+    size_t index = drawn.cursorIndex;
     size_t place = index == screen->line->cursor ? CursorPlace(screen) : PlaceAfter(screen, index);
     return ResizeLayout{screen->columns,
                         screen->rows,
@@ -69,11 +77,11 @@ static ResizeLayout LayOutAfterResize(LineScreen *screen)
 }
 
 // Draws the prompt and the line again as the decision says, from the cursor's row.
-static void DrawAfterResize(LineScreen *screen, ReportedCursor report)
+static void DrawAfterResize(LineScreen *screen, UnresolvedResize drawn, ReportedCursor report)
 {
     TerminalResizing *terminal = screen->terminal;
-    ResizeDecision decision = DecideResize(*screen->unresolvedResize, LayOutAfterResize(screen),
-                                           report, terminal->shown, terminal->named);
+    ResizeDecision decision = DecideResize(drawn, LayOutAfterResize(screen, drawn), report,
+                                           terminal->shown, terminal->named);
     terminal->shown = decision.kind;
     screen->unresolvedResize.reset();
     screen->lineAboveLeft = decision.lineAboveLeft;
@@ -94,21 +102,41 @@ bool AskWhetherScreenIsAsLeft(LineScreen *screen)
     if (screen->unresolvedResize)
         return false;
     screen->inDoubtAfterContinue = true;
+    size_t knownRow = screen->knownCursorRow;
     PutText(screen, "\x1b[6n");
     SendScreenBytes(screen);
+    screen->knownCursorRow = knownRow;  // the question moves no cursor
     return true;
+}
+
+// Whether a report after a continue shows the screen as the editor left it. A shell that
+// wrote leaves the cursor at a row's start, on a row below or, at the screen's foot, on the
+// same one. The row tells where a report since the last drawing gave it; a column other
+// than the first tells too. In the first column, with no row known: at an empty line the
+// prompt is all the student has to go by, and it is drawn again (if the screen was as left,
+// the line above it is shown twice, and nothing is lost); with a line typed, it is left.
+static bool IsScreenAsLeft(const LineScreen *screen, size_t row, size_t column)
+{
+    size_t expected = screen->shownPlace % screen->columns + 1;
+    if (column != expected)
+        return false;
+    if (screen->knownCursorRow > 0)
+        return row == screen->knownCursorRow;
+    return expected > 1 || screen->line->length > 0;
 }
 
 void TakeCursorReport(LineScreen *screen, size_t row, size_t column)
 {
     if (screen->inDoubtAfterContinue) {
         screen->inDoubtAfterContinue = false;
-        if (column != screen->shownPlace % screen->columns + 1)
+        if (!IsScreenAsLeft(screen, row, column))
             ShowPromptAndLineOnCursorRow(screen);
+        else
+            screen->knownCursorRow = row;  // until the next screen bytes move it
         return;
     }
     if (screen->unresolvedResize)
-        DrawAfterResize(screen, ReportedCursor{true, row, column});
+        DrawAfterResize(screen, *screen->unresolvedResize, ReportedCursor{true, row, column});
     // else drawn afresh since the question
 }
 
@@ -116,5 +144,5 @@ void GiveUpCursorReport(LineScreen *screen)
 {
     screen->inDoubtAfterContinue = false;
     if (screen->unresolvedResize)
-        DrawAfterResize(screen, ReportedCursor{false, 0, 0});
+        DrawAfterResize(screen, *screen->unresolvedResize, ReportedCursor{false, 0, 0});
 }

@@ -603,6 +603,9 @@ TEST(LineEditor, AResizeDrawsThePromptAndTheLineAgainAndNothingAboveThem)
     EXPECT_EQ(learned.screen, "first\nline one\nline two is l\n? abcdefghijk\nlmnopqrstuvwx\nyz\n");
     EXPECT_EQ(learned.learned, TerminalCutsRows);
     // A key typed after the resize shows where the cursor was, and nothing of the answers.
+    // Where the report fits both kinds, the answer decides only where terminals of one kind
+    // alone give it; else the program moves up the fewer rows, so that a wrong guess leaves a
+    // copy of a row and erases none.
     const std::string CutAt10 = "first\nline one\nline two i\n? abcdefgh\nijklmnopqr\nstuvw!xyz\n";
     const std::string RewrappedAt10 = "line two i\ns longer\n? abcdefgh\nijklmnopqr\nstuvw!xyz\n";
     const struct {
@@ -615,7 +618,16 @@ TEST(LineEditor, AResizeDrawsThePromptAndTheLineAgainAndNothingAboveThem)
         {"cuts, and answers as xterm", TerminalCutsRows, "\x1b[>41;390;0c", CutAt10},
         {"cuts, and answers with its short name (st)", TerminalCutsRows, "\x1b[?6c", CutAt10},
         {"rewraps, and answers as tmux", TerminalRewraps, "\x1b[>84;0;0c", RewrappedAt10},
-        {"rewraps, and answers as VTE", TerminalRewraps, "\x1b[>65;6800;1c", RewrappedAt10},
+        // Answers that terminals of both kinds give: the guess that erases nothing if wrong.
+        {"cuts, and answers as xterm -ti vt340", TerminalCutsRows, "\x1b[>19;390;0c", CutAt10},
+        {"cuts, and answers as xterm -ti vt220", TerminalCutsRows, "\x1b[>1;390;0c", CutAt10},
+        {"cuts, and answers as xterm -ti vt100", TerminalCutsRows, "\x1b[>0;390;0c", CutAt10},
+        {"cuts, and answers as PuTTY", TerminalCutsRows, "\x1b[>0;136;0c", CutAt10},
+        {"cuts, and answers as urxvt", TerminalCutsRows, "\x1b[>85;95;0c", CutAt10},
+        {"cuts, and answers as mlterm", TerminalCutsRows, "\x1b[>24;279;0c", CutAt10},
+        {"rewraps, and answers as VTE (and xterm -ti vt525): a copy of the prompt's first row",
+         TerminalRewraps, "\x1b[>65;6800;1c",
+         "line two i\ns longer\n? abcdefgh\n? abcdefgh\nijklmnopqr\nstuvw!xyz\n"},
     };
     for (const auto &c : named) {
         Shown taken = EditOnScreen({Keys(Typed), Resize(10, 6), Keys("!")}, 20, 6, Earlier, c.kind,
