@@ -54,29 +54,12 @@ static void SendToTerminal(const char *bytes, size_t count)
     WriteAllToFile(StandardOutput, bytes, count);
 }
 
-// The route below the input as it is worked out, before the platform layer keeps it.
-static char RouteWorkedOut[256];
-static size_t RouteWorkedOutLength;
-
-static void AddToRoute(const char *bytes, size_t count)
-{
-    if (RouteWorkedOutLength + count <= sizeof RouteWorkedOut)
-        memcpy(RouteWorkedOut + RouteWorkedOutLength, bytes, count);
-    RouteWorkedOutLength += count;
-}
-
-// Works out, on a copy of the editor, the bytes that take the cursor to the line's end,
-// for the platform layer to send before it gives the terminal back for a signal.
+// Keeps, for the platform layer to send before it gives the terminal back for a signal, the
+// bytes that take the cursor to the line's end: a few movements, whatever the line's rows.
 static void KeepRouteToLineEnd(const LineEditor *editor)
 {
-    LineEditor copy = *editor;
-    copy.screen.sendScreen = AddToRoute;
-    copy.screen.screenUsed = 0;
-    RouteWorkedOutLength = 0;
-    MoveCursorToInputEnd(&copy);
-    SendLineEditorScreen(&copy);
-    KeepRouteBelowInput(RouteWorkedOut,
-                        RouteWorkedOutLength <= sizeof RouteWorkedOut ? RouteWorkedOutLength : 0);
+    char route[LineScreenRouteRoom];
+    KeepRouteBelowInput(route, FindRouteBelowInput(editor, route));
 }
 
 static void StartEditing(LineEditor *editor, char *line, size_t capacity)

@@ -1,6 +1,6 @@
-// The routines of the line's screen that its drawing and its resizes share (line_screen.cpp
-// and screen_resize.cpp): the bytes sent, the places of the layout at the screen's width,
-// and the drawing of the prompt and the input. Places are reckoned as line_screen.h says.
+// The routines of the line's screen that its record (line_screen.cpp), its refresh
+// (screen_refresh.cpp) and its resizes (screen_resize.cpp) share. Places are reckoned as
+// line_screen.h says.
 #pragma once
 
 #include <cstddef>
@@ -11,9 +11,6 @@
 void Put(LineScreen *screen, const char *bytes, size_t count);
 void PutText(LineScreen *screen, const char *text);
 void PutMovement(LineScreen *screen, size_t count, char final);  // ESC [ count final
-
-// The size to lay out at (0: 80 by 24), the prompt measured again at it.
-void SetScreenSize(LineScreen *screen, size_t columns, size_t rows);
 
 // The place after the line's first index bytes; the cursor's place; the rows the input's
 // last character and the terminal's cursor stand on; the lowest row of those the input
@@ -28,9 +25,11 @@ size_t BottomRow(LineScreen *screen);
 size_t RowsAbovePrompt(const LineScreen *screen, const char **above, size_t *length);
 size_t RowsAbovePrompt(const LineScreen *screen);
 
-// Where the text's screen row (counted from its first) starts; the prompt's.
+// The start of the line of the earlier output that ends at the newline before end.
+const char *StartOfLineBefore(const LineScreen *screen, const char *end);
+
+// Where the text's screen row (counted from its first) starts.
 const char *TextRowStart(const LineScreen *screen, const char *text, size_t count, size_t row);
-const char *PromptRowStart(const LineScreen *screen, size_t row);
 
 // Whether the prompt and the input fit on the screen; when they do not, the first of the
 // input's rows shown.
@@ -40,7 +39,19 @@ size_t FirstRowShown(LineScreen *screen);
 // Clears from the cursor, at a row's start, to the screen's end.
 void ClearFromRowStart(LineScreen *screen);
 
-// Draws the input, the terminal's cursor just after the prompt; or the input's rows from
-// top that fit, the cursor at the start of a blank row.
-void DrawInputAfterPrompt(LineScreen *screen);
-void DrawInputWindow(LineScreen *screen, size_t top);
+// The terminal shows nothing from the start of row on, where its cursor is, and the rows
+// above as the picture wanted has them, out of reach: the refresh draws from there. Or, for
+// a screen too small for the prompt and the input, the rows from top are shown from the
+// screen's top row, where the cursor is, and nothing is known of the others.
+void SetShownFromRow(LineScreen *screen, size_t row);
+void SetShownWindow(LineScreen *screen, size_t top);
+
+// The one routine that writes the picture: it compares the picture wanted with the one
+// shown and sends the difference, the cursor left in its cell. Where a row it must draw is
+// out of reach, it clears the screen and draws from its top (the earlier lines that fit,
+// the prompt and the input, or the input's rows that fit).
+void RefreshScreen(LineScreen *screen);
+
+// The same, from a screen cleared, the cursor at its top left corner, with at most
+// earlierLinesWanted of the earlier lines above the prompt.
+void RefreshClearedScreen(LineScreen *screen, size_t earlierLinesWanted);

@@ -85,7 +85,18 @@ size_t RowsOfOwnText(const char *text, size_t count, size_t columns)
 struct Layout {
     ScreenPicture *picture;
     size_t lastDrawn;  // SIZE_MAX: none yet
+    size_t blanked;    // the cells before this are blank or laid out
 };
+
+// Blanks the cells from the last blanked up to place: the cells are only as many as the
+// picture takes, whatever the caller's capacity.
+static void BlankCellsTo(Layout *layout, size_t place)
+{
+    ScreenPicture *picture = layout->picture;
+    size_t end = place < picture->capacity ? place : picture->capacity;
+    for (; layout->blanked < end; ++layout->blanked)
+        picture->cells[layout->blanked] = PictureCell{nullptr, 0, nullptr, 0, false};
+}
 
 static PictureCell *CellAt(Layout *layout, size_t place)
 {
@@ -94,6 +105,7 @@ static PictureCell *CellAt(Layout *layout, size_t place)
         picture->whole = false;
         return nullptr;
     }
+    BlankCellsTo(layout, place + 1);
     return &picture->cells[place];
 }
 
@@ -161,18 +173,11 @@ static size_t LayOutOwnText(Layout *layout, const char *text, size_t count, size
     return place;
 }
 
-static void ClearCells(ScreenPicture *picture)
-{
-    for (size_t at = 0; at < picture->capacity; ++at)
-        picture->cells[at] = PictureCell{nullptr, 0, nullptr, 0, false};
-}
-
 void LayOutPicture(const PictureText &text, size_t columns, ScreenPicture *picture)
 {
     picture->columns = columns;
     picture->whole = true;
-    ClearCells(picture);
-    Layout layout{picture, SIZE_MAX};
+    Layout layout{picture, SIZE_MAX, 0};
     size_t place = 0;
     if (text.promptLength == 0 && text.aboveLength > 0) {
         place = LayOutOwnText(&layout, text.above, text.aboveLength, 0);
@@ -199,6 +204,7 @@ void LayOutPicture(const PictureText &text, size_t columns, ScreenPicture *pictu
     if (picture->cursorRow + 1 > rows)
         rows = picture->cursorRow + 1;
     picture->rows = rows;
+    BlankCellsTo(&layout, rows * columns);
     if (rows * columns > picture->capacity)
         picture->whole = false;
 }

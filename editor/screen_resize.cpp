@@ -5,12 +5,11 @@
 #include "editor/screen_drawing.h"
 
 // Draws the prompt and the input again from the row the cursor is on, which is to show the
-// row of them counted from the prompt's first; they fit on the screen from there.
+// row of them counted from the first row of the line above an empty prompt; they fit on the
+// screen from there, and the rows above are left as the terminal laid them out.
 static void DrawFromRow(LineScreen *screen, size_t row)
 {
     ClearFromRowStart(screen);
-    screen->shownPlace = 0;
-    screen->wrapPending = false;
     const char *above = nullptr;
     size_t aboveLength = 0, aboveRows = RowsAbovePrompt(screen, &above, &aboveLength);
     if (row < aboveRows) {
@@ -21,12 +20,8 @@ static void DrawFromRow(LineScreen *screen, size_t row)
     } else {
         row -= aboveRows;
     }
-    if (row > screen->promptRows) {
-        DrawInputWindow(screen, row);
-        return;
-    }
-    PutText(screen, PromptRowStart(screen, row));
-    DrawInputAfterPrompt(screen);
+    SetShownFromRow(screen, row);
+    RefreshScreen(screen);
 }
 
 // What was drawn when the terminal was first resized since it was last drawn on.
@@ -85,12 +80,14 @@ static void DrawAfterResize(LineScreen *screen, UnresolvedResize drawn, Reported
     terminal->shown = decision.kind;
     screen->unresolvedResize.reset();
     screen->lineAboveLeft = decision.lineAboveLeft;
+    screen->laidOutLength = screen->line->length;
     PutText(screen, "\r");
     if (decision.rowsUp > 0)
         PutMovement(screen, decision.rowsUp, 'A');
     if (decision.fills) {
         ClearFromRowStart(screen);
-        DrawInputWindow(screen, FirstRowShown(screen));
+        SetShownWindow(screen, FirstRowShown(screen));
+        RefreshScreen(screen);
     } else {
         DrawFromRow(screen, decision.firstRow);
     }

@@ -251,9 +251,7 @@ TEST(LineEditor, ScreenBytesForEditsMoveTheCursorAndRedrawOnlyWhatTheyMust)
         std::string screen;
     } cases[] = {
         {"Backspace at the end", "ab\x7f\r", 80, "ab\b \b\r\n"},
-        {"Left, then an insert redraws from the start of the input", "ac\x1b[Db\r", 80,
-         "ac\r\x1b[1C\r\x1b[J"
-         "abc\r\x1b[2C\r\n"},
+        {"Left, then an insert redraws from the insert on", "ac\x1b[Db\r", 80, "ac\bbc\b\r\n"},
         {"Home on the third row of a wrapped line", "abcdefghij\x01\r", 4,
          "abcdefghij\r\x1b[2A\r\n\n\r\n"},
     };

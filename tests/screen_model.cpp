@@ -187,6 +187,8 @@ static void TakeSequence(ScreenModel *screen, const std::string &sequence)
     screen->wrapPending = false;
     if (final == 'A')
         screen->row = screen->row > moves ? screen->row - moves : 0;
+    else if (final == 'B')  // stops at the last row: no scrolling
+        screen->row = screen->row + moves < screen->rows ? screen->row + moves : screen->rows - 1;
     else if (final == 'C')
         screen->column =
             screen->column + moves < screen->columns ? screen->column + moves : screen->columns - 1;
