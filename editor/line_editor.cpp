@@ -176,8 +176,8 @@ static void DrawReportOutcome(LineEditor *editor)
 {
     unsigned row = 0, column = 0;
     CursorReportOutcome outcome = TakeReportOutcome(editor->reports, &row, &column);
-    if (outcome == ReportCame)
-        TakeCursorReport(&editor->screen, row, column);
+    if (outcome == ReportCame && !TakeCursorReport(&editor->screen, row, column))
+        AskForCursorReport(editor->reports, editor->reports->askedAt);  // by the same deadline
     else if (outcome == ReportMissed)
         GiveUpCursorReport(&editor->screen);
 }
@@ -231,7 +231,8 @@ void StartLineEditor(LineEditor *editor, char *line, size_t capacity, const char
 
 void ResizeLineEditor(LineEditor *editor, size_t columns, size_t rows, long long now)
 {
-    if (ResizeLineScreen(&editor->screen, columns, rows))
+    NoteLineScreenResize(&editor->screen, columns, rows);
+    if (AskAfterLineScreenResize(&editor->screen))
         AskForTerminalName(editor->reports);
     AskForCursorReport(editor->reports, now);
 }

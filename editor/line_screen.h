@@ -113,11 +113,16 @@ void SetScreenSize(LineScreen *screen, size_t columns, size_t rows);
 // Whether the screen is laid out at that size (0: 80 or 24).
 bool HasLineScreenSize(const LineScreen *screen, size_t columns, size_t rows);
 
-// The terminal is now columns by rows: asks it where its cursor is (ESC [ 6 n) and draws
-// nothing until the answer comes (TakeCursorReport) or is given up (GiveUpCursorReport).
-// While nothing is known of the terminal's way with a resize, and it has not been asked
-// what it is, asks that first (ESC [ > c): true then.
-bool ResizeLineScreen(LineScreen *screen, size_t columns, size_t rows);
+// The terminal is now columns by rows: what was drawn is kept for the decision, and the
+// size noted (the narrowest and the lowest since, for a terminal that cuts), drawing
+// nothing.
+void NoteLineScreenResize(LineScreen *screen, size_t columns, size_t rows);
+
+// Asks the terminal where its cursor is (ESC [ 6 n) and draws nothing until the answer
+// comes (TakeCursorReport) or is given up (GiveUpCursorReport). While nothing is known of
+// the terminal's way with a resize, and it has not been asked what it is, asks that first
+// (ESC [ > c): true then.
+bool AskAfterLineScreenResize(LineScreen *screen);
 
 // After a continue that found the terminal's modes as the program left them: a shell that
 // gives a stopped job back its own modes (fish, mksh) may have written below the line all
@@ -130,7 +135,9 @@ bool AskWhetherScreenIsAsLeft(LineScreen *screen);
 // The terminal's report of its cursor's place (from 1): from the cursor's row the prompt
 // and the line are drawn again in place, and nothing above them, as DecideResize says; what
 // it learned of the terminal is kept in *terminal.
-void TakeCursorReport(LineScreen *screen, size_t row, size_t column);
+// A report of a place beyond the screen answers for another size: the terminal is asked
+// again (false), the resize still unresolved.
+bool TakeCursorReport(LineScreen *screen, size_t row, size_t column);
 
 // No report came in time: draws the prompt and the line again as DecideResize says without
 // one, so that nothing above the prompt is erased.

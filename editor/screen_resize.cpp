@@ -38,7 +38,7 @@ static UnresolvedResize DrawnBeforeResize(LineScreen *screen)
                             screen->rows};
 }
 
-bool ResizeLineScreen(LineScreen *screen, size_t columns, size_t rows)
+void NoteLineScreenResize(LineScreen *screen, size_t columns, size_t rows)
 {
     UnresolvedResize drawn =
         screen->unresolvedResize ? *screen->unresolvedResize : DrawnBeforeResize(screen);
@@ -48,6 +48,10 @@ bool ResizeLineScreen(LineScreen *screen, size_t columns, size_t rows)
     if (screen->rows < drawn.fewestRows)
         drawn.fewestRows = screen->rows;
     screen->unresolvedResize = drawn;
+}
+
+bool AskAfterLineScreenResize(LineScreen *screen)
+{
     const TerminalResizing &terminal = *screen->terminal;
     bool askName = terminal.shown == ResizeKindUnknown && !terminal.nameAsked;
     if (askName)
@@ -122,19 +126,26 @@ static bool IsScreenAsLeft(const LineScreen *screen, size_t row, size_t column)
     return expected > 1 || screen->line->length > 0;
 }
 
-void TakeCursorReport(LineScreen *screen, size_t row, size_t column)
+bool TakeCursorReport(LineScreen *screen, size_t row, size_t column)
 {
+    // A place beyond the screen is one the terminal gave for another size, before it took
+    // the resize (a rewrapping terminal may report the column after the last).
+    if (screen->unresolvedResize && (row > screen->rows || column > screen->columns + 1)) {
+        PutText(screen, "\x1b[6n");
+        SendScreenBytes(screen);
+        return false;
+    }
     if (screen->inDoubtAfterContinue) {
         screen->inDoubtAfterContinue = false;
         if (!IsScreenAsLeft(screen, row, column))
             ShowPromptAndLineOnCursorRow(screen);
         else
             screen->knownCursorRow = row;  // until the next screen bytes move it
-        return;
+        return true;
     }
     if (screen->unresolvedResize)
         DrawAfterResize(screen, *screen->unresolvedResize, ReportedCursor{true, row, column});
-    // else drawn afresh since the question
+    return true;  // else drawn afresh since the question
 }
 
 void GiveUpCursorReport(LineScreen *screen)
