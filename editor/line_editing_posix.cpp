@@ -62,10 +62,19 @@ static void KeepRouteToLineEnd(const LineEditor *editor)
     KeepRouteBelowInput(route, FindRouteBelowInput(editor, route));
 }
 
+// The terminal's size as the system gives it now, the one place the loop asks for it: at a
+// line's start, after a resize and after a continue; the line's screen keeps the size it
+// lays out at. True when that is not this size (or there is no screen yet).
+static bool AskTerminalSize(const LineEditor *editor, size_t *columns, size_t *rows)
+{
+    FindTerminalSize(columns, rows);
+    return editor == nullptr || !HasLineEditorSize(editor, *columns, *rows);
+}
+
 static void StartEditing(LineEditor *editor, char *line, size_t capacity)
 {
     size_t columns, rows;
-    FindTerminalSize(&columns, &rows);
+    AskTerminalSize(nullptr, &columns, &rows);
     StartLineEditor(editor, line, capacity, TextShownOnTerminal(), columns, rows, &Reports,
                     SendToTerminal);
 }
@@ -94,8 +103,7 @@ static void TakeByteFromTerminal(LineEditor *editor, char byte)
 static bool RedrawIfResized(LineEditor *editor)
 {
     size_t columns, rows;
-    FindTerminalSize(&columns, &rows);
-    if (HasLineEditorSize(editor, columns, rows))
+    if (!AskTerminalSize(editor, &columns, &rows))
         return false;
     HoldBackSignals();
     ResizeLineEditor(editor, columns, rows, MillisecondsNow());
@@ -127,7 +135,7 @@ static bool ReturnAfterContinue(LineEditor *editor)
         return true;
     }
     size_t columns, rows;
-    FindTerminalSize(&columns, &rows);
+    AskTerminalSize(editor, &columns, &rows);
     SetLineEditorSize(editor, columns, rows);
     ShowLineAfresh(editor);
     return true;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "editor/screen_drawing.h"
+#include "editor/screen_refresh.h"
 #include "editor/screen_picture.h"
 #include "text/character_width.h"
 

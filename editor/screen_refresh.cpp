@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "editor/screen_drawing.h"
+#include "editor/screen_refresh.h"
 #include "editor/screen_picture.h"
 
 /* Screen bytes ----------------------------------------------------------------------- */

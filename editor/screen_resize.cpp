@@ -2,7 +2,7 @@
 // and the prompt and the line drawn again from where its report puts them.
 #include "editor/line_screen.h"
 
-#include "editor/screen_drawing.h"
+#include "editor/screen_refresh.h"
 
 // Draws the prompt and the input again from the row the cursor is on, which is to show the
 // row of them counted from the first row of the line above an empty prompt; they fit on the
