@@ -252,6 +252,8 @@ TEST(LineEditor, ScreenBytesForEditsMoveTheCursorAndRedrawOnlyWhatTheyMust)
     } cases[] = {
         {"Backspace at the end", "ab\x7f\r", 80, "ab\b \b\r\n"},
         {"Left, then an insert redraws from the insert on", "ac\x1b[Db\r", 80, "ac\bbc\b\r\n"},
+        {"Home on the only row: back at its start, not a backspace a column", "abcdefgh\x01\r", 80,
+         "abcdefgh\r\r\n"},
         {"Home on the third row of a wrapped line", "abcdefghij\x01\r", 4,
          "abcdefghij\r\x1b[2A\r\n\n\r\n"},
     };
@@ -560,6 +562,8 @@ TEST(LineEditor, AResizeDrawsThePromptAndTheLineAgainAndNothingAboveThem)
     }
     Shown cleared = EditOnScreen({Keys("ab\x0c")}, 20, 6);
     EXPECT_EQ(cleared.screen, "Type it.\nab\n") << "Ctrl-L after an empty prompt";
+    Shown exact = EditOnScreen({Keys("ab\x0c")}, 10, 2, "0123456789\n");
+    EXPECT_EQ(exact.screen, "0123456789\nab\n") << "Ctrl-L, the line above filling its row";
     // U+0100 is a letter, though its low byte is that of a control character: twelve of
     // them take two rows of ten, more than the one row left above the prompt.
     std::string letters;
