@@ -288,8 +288,8 @@ static void FindComparedPlaces(const LineScreen *screen, const ScreenPicture &wa
 }
 
 // Whether the difference can be drawn where the terminal shows the picture now: every row
-// it touches within reach, none written below the screen's foot but what is added at the
-// end of what is shown (as the terminal echoes), and the cursor's row within reach after it.
+// it touches within reach, and none written below the screen's foot but what is added at
+// the end of what is shown (as the terminal echoes), where the cursor is.
 static bool CanDrawInPlace(const LineScreen *screen, const ScreenPicture &wanted,
                            const Difference &difference)
 {
@@ -307,10 +307,8 @@ static bool CanDrawInPlace(const LineScreen *screen, const ScreenPicture &wanted
     if (fits)
         return true;
     size_t lowestRow = lastRow > wanted.cursorRow ? lastRow : wanted.cursorRow;
-    bool appended = difference.first >= screen->shownCount;
-    if (lowestRow >= screen->topRow + screen->rows && !appended)
-        return false;
-    return lowestRow < wanted.cursorRow + screen->rows;
+    bool appended = difference.first >= screen->shownCount;  // the cursor at its end
+    return lowestRow < screen->topRow + screen->rows || appended;
 }
 
 // Writes the wanted cell at place, the terminal's cursor there; returns the place after it.
