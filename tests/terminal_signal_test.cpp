@@ -523,4 +523,30 @@ TEST(Terminal, AfterAStopUnderAShellThatRestoresTheJobsModesTheCursorTellsWhethe
     }
 }
 
+// A read of the terminal that a signal interrupts before it reads anything is tried again:
+// here every other read is (the call counter, preloaded, interrupts them), and the line is
+// read whole and judged.
+TEST(Terminal, AnInterruptedReadIsTriedAgain)
+{
+    ChildOptions options;
+    options.atTerminal = true;
+    ChildProcess drill;
+    CallCounting counting;
+    if (!StartCountingCalls(&counting))
+        GTEST_SKIP() << "this build preloads no call counter";
+    setenv("VERSE_DRILL_INTERRUPT_READS", "1", 1);
+    bool started = StartChild(&drill, options);
+    unsetenv("VERSE_DRILL_INTERRUPT_READS");
+    ASSERT_TRUE(started) << drill.startFailure;
+    ASSERT_TRUE(WaitForShown(&drill, Prompt(0)));
+    ASSERT_TRUE(WaitForLineEditor(&drill));
+    size_t before = drill.shown.size();
+    ASSERT_TRUE(SendToChild(&drill, Answer(0)));
+    EXPECT_TRUE(WaitForShown(&drill, Correct + Prompt(1), before)) << DescribeChild(drill);
+    FinishChild(&drill, "\x04");
+    StopCountingCalls(&counting);
+    EXPECT_EQ(drill.exitStatus, 0) << DescribeChild(drill);
+    EXPECT_TRUE(AreSameModes(drill.modesAtEnd, drill.modesAtStart));
+}
+
 }  // namespace
