@@ -239,11 +239,9 @@ void ShowPromptAndLineOnCursorRow(LineScreen *screen)
     size_t aboveLength = 0;
     const char *above = LineShownAbovePrompt(screen, &aboveLength);
     ForgetDoubts(screen);
-    PutText(screen, "\r\x1b[J");
-    if (aboveLength > 0) {
-        Put(screen, above, aboveLength);
-        PutText(screen, "\r\n");
-    }
+    ClearFromCursorRow(screen);
+    if (aboveLength > 0)
+        WriteOwnLine(screen, above, aboveLength);
     SetShownFromRow(screen, 0);
     RefreshScreen(screen);
     SendScreenBytes(screen);
@@ -254,7 +252,7 @@ void ShowPromptAndLineOnClearedScreen(LineScreen *screen)
     size_t aboveLength = 0;
     LineShownAbovePrompt(screen, &aboveLength);
     ForgetDoubts(screen);
-    PutText(screen, "\x1b[H\x1b[2J");
+    ClearWholeScreen(screen);
     RefreshClearedScreen(screen, aboveLength > 0 ? 1 : 0);
     SendScreenBytes(screen);
 }

@@ -1,5 +1,8 @@
 // The refresh of the line's screen: the picture wanted compared with the one shown, and
-// the bytes of the difference, the only screen bytes the editor sends.
+// the bytes of the difference. Every screen byte the editor sends is written here: the few
+// others (the questions to the terminal, the clears that start a redraw, the program's own
+// lines drawn again above the prompt) are routines of this file too, and the bytes
+// themselves reach the screen's buffer through Put alone.
 #include <cstdint>
 #include <cstring>
 
@@ -17,7 +20,7 @@ static void SendBufferedBytes(LineScreen *screen)
     screen->screenUsed = 0;
 }
 
-void Put(LineScreen *screen, const char *bytes, size_t count)
+static void Put(LineScreen *screen, const char *bytes, size_t count)
 {
     while (count > 0) {
         size_t room = sizeof screen->screen - screen->screenUsed;
@@ -31,7 +34,7 @@ void Put(LineScreen *screen, const char *bytes, size_t count)
     }
 }
 
-void PutText(LineScreen *screen, const char *text)
+static void PutText(LineScreen *screen, const char *text)
 {
     Put(screen, text, strlen(text));
 }
@@ -53,7 +56,7 @@ static size_t FormatMovement(char *sequence, size_t count, char final)
     return length;
 }
 
-void PutMovement(LineScreen *screen, size_t count, char final)
+static void PutMovement(LineScreen *screen, size_t count, char final)
 {
     char sequence[32];
     Put(screen, sequence, FormatMovement(sequence, count, final));
@@ -147,7 +150,7 @@ void SendScreenBytes(LineScreen *screen)
 // cleared last. A row of one column has no column to step to: the rows below it are
 // deleted (ESC [ M blanks them), the cursor saved and put back around that, and its one
 // cell written over with a blank; on a screen of one row there is none below.
-void ClearFromRowStart(LineScreen *screen)
+static void ClearFromRowStart(LineScreen *screen)
 {
     if (screen->columns > 1) {
         PutText(screen, "\x1b[C\x1b[J\r\x1b[1K");
@@ -162,6 +165,42 @@ void ClearFromRowStart(LineScreen *screen)
     PutMovement(screen, screen->rows, 'M');
     PutText(screen, "\x1b"
                     "8 \r");
+}
+
+/* Starting a redraw, and the questions -------------------------------------------------- */
+
+void AskTerminal(LineScreen *screen, bool name)
+{
+    size_t knownRow = screen->knownCursorRow;
+    if (name)
+        PutText(screen, "\x1b[>c");
+    PutText(screen, "\x1b[6n");
+    SendScreenBytes(screen);
+    screen->knownCursorRow = knownRow;  // the questions move no cursor
+}
+
+void ClearFromCursorRow(LineScreen *screen)
+{
+    PutText(screen, "\r\x1b[J");
+}
+
+void ClearWholeScreen(LineScreen *screen)
+{
+    PutText(screen, "\x1b[H\x1b[2J");
+}
+
+void ClearFromRowsUp(LineScreen *screen, size_t rowsUp)
+{
+    PutText(screen, "\r");
+    if (rowsUp > 0)
+        PutMovement(screen, rowsUp, 'A');
+    ClearFromRowStart(screen);
+}
+
+void WriteOwnLine(LineScreen *screen, const char *text, size_t length)
+{
+    Put(screen, text, length);
+    PutText(screen, "\r\n");
 }
 
 /* The pictures ---------------------------------------------------------------------------- */

@@ -1,16 +1,11 @@
 // The routines of the line's screen that its record (line_screen.cpp), its refresh
-// (screen_refresh.cpp) and its resizes (screen_resize.cpp) share. Places are reckoned as
-// line_screen.h says.
+// (screen_refresh.cpp, the one file that writes screen bytes) and its resizes
+// (screen_resize.cpp) share. Places are reckoned as line_screen.h says.
 #pragma once
 
 #include <cstddef>
 
 #include "editor/line_screen.h"
-
-// Screen bytes, sent when the screen's buffer fills or SendScreenBytes is called.
-void Put(LineScreen *screen, const char *bytes, size_t count);
-void PutText(LineScreen *screen, const char *text);
-void PutMovement(LineScreen *screen, size_t count, char final);  // ESC [ count final
 
 // The place after the line's first index bytes; the cursor's place; the rows the input's
 // last character and the terminal's cursor stand on; the lowest row of those the input
@@ -36,8 +31,17 @@ const char *TextRowStart(const LineScreen *screen, const char *text, size_t coun
 bool FitsOnScreen(LineScreen *screen);
 size_t FirstRowShown(LineScreen *screen);
 
-// Clears from the cursor, at a row's start, to the screen's end.
-void ClearFromRowStart(LineScreen *screen);
+// The bytes that start a redraw, all sent through the refresh's file: clears from the
+// cursor's row, of the whole screen, or from rowsUp rows above the cursor's row (leaving the
+// row above wrapped into it); the program's own line (the line above an empty prompt)
+// written where the cursor is, at a row's start, the cursor then at the next row's start.
+void ClearFromCursorRow(LineScreen *screen);
+void ClearWholeScreen(LineScreen *screen);
+void ClearFromRowsUp(LineScreen *screen, size_t rowsUp);
+void WriteOwnLine(LineScreen *screen, const char *text, size_t length);
+
+// Asks the terminal where its cursor is (ESC [ 6 n), first what it is (ESC [ > c) when name.
+void AskTerminal(LineScreen *screen, bool name);
 
 // The terminal shows nothing from the start of row on, where its cursor is, and the rows
 // above as the picture wanted has them, out of reach: the refresh draws from there. Or, for

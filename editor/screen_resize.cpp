@@ -9,13 +9,11 @@
 // screen from there, and the rows above are left as the terminal laid them out.
 static void DrawFromRow(LineScreen *screen, size_t row)
 {
-    ClearFromRowStart(screen);
     const char *above = nullptr;
     size_t aboveLength = 0, aboveRows = RowsAbovePrompt(screen, &above, &aboveLength);
     if (row < aboveRows) {
         const char *start = TextRowStart(screen, above, aboveLength, row);
-        Put(screen, start, aboveLength - static_cast<size_t>(start - above));
-        PutText(screen, "\r\n");
+        WriteOwnLine(screen, start, aboveLength - static_cast<size_t>(start - above));
         row = 0;
     } else {
         row -= aboveRows;
@@ -54,10 +52,7 @@ bool AskAfterLineScreenResize(LineScreen *screen)
 {
     const TerminalResizing &terminal = *screen->terminal;
     bool askName = terminal.shown == ResizeKindUnknown && !terminal.nameAsked;
-    if (askName)
-        PutText(screen, "\x1b[>c");
-    PutText(screen, "\x1b[6n");
-    SendScreenBytes(screen);
+    AskTerminal(screen, askName);
     return askName;
 }
 
@@ -85,11 +80,8 @@ static void DrawAfterResize(LineScreen *screen, UnresolvedResize drawn, Reported
     screen->unresolvedResize.reset();
     screen->lineAboveLeft = decision.lineAboveLeft;
     screen->laidOutLength = screen->line->length;
-    PutText(screen, "\r");
-    if (decision.rowsUp > 0)
-        PutMovement(screen, decision.rowsUp, 'A');
+    ClearFromRowsUp(screen, decision.rowsUp);
     if (decision.fills) {
-        ClearFromRowStart(screen);
         SetShownWindow(screen, FirstRowShown(screen));
         RefreshScreen(screen);
     } else {
@@ -103,10 +95,7 @@ bool AskWhetherScreenIsAsLeft(LineScreen *screen)
     if (screen->unresolvedResize)
         return false;
     screen->inDoubtAfterContinue = true;
-    size_t knownRow = screen->knownCursorRow;
-    PutText(screen, "\x1b[6n");
-    SendScreenBytes(screen);
-    screen->knownCursorRow = knownRow;  // the question moves no cursor
+    AskTerminal(screen, false);
     return true;
 }
 
@@ -131,8 +120,7 @@ bool TakeCursorReport(LineScreen *screen, size_t row, size_t column)
     // A place beyond the screen is one the terminal gave for another size, before it took
     // the resize (a rewrapping terminal may report the column after the last).
     if (screen->unresolvedResize && (row > screen->rows || column > screen->columns + 1)) {
-        PutText(screen, "\x1b[6n");
-        SendScreenBytes(screen);
+        AskTerminal(screen, false);
         return false;
     }
     if (screen->inDoubtAfterContinue) {
