@@ -57,8 +57,8 @@ struct LineScreen {
     size_t knownPlace;          // the place after the line's first knownIndex bytes
     std::optional<UnresolvedResize> unresolvedResize;  // resized: waits for the cursor's report
     bool inDoubtAfterContinue;  // continued: whether the screen is as left waits for it too
-    size_t knownCursorRow;      // the terminal's cursor's screen row (from 1) as a report
-                                // gave it, while nothing has been sent since; else 0
+    bool screenTopKnown;        // a report told which row of places the screen's top row
+    long screenTop;             // shows: this one (below 0: rows above the prompt's first)
     uint32_t shownCells[LineScreenCells];  // what the terminal shows, place by place
     size_t shownCount;                     // the places after these are blank
     bool lineAboveLeft;          // the line above an empty prompt is as the terminal laid it

@@ -39,7 +39,9 @@ static CursorUnderEachKind FindCursorUnderEachKind(const UnresolvedResize &drawn
 // report fits both or neither, or none came, and no kind is known. *both tells the first.
 // A terminal that cuts keeps the cursor's screen row, or moves it up when rows go: it never
 // reports a row below the fewest it had (tmux, which rewraps, brings rows back from its
-// history when it grows again).
+// history when it grows again), and where the row it was drawn on is known, it reports
+// that one, within the fewest rows (konsole, which cuts the cursor's row but rewraps those
+// above it, moves it).
 static ResizeKind KindReported(const UnresolvedResize &drawn, const CursorUnderEachKind &cursor,
                                ReportedCursor report, ResizeKind known, ResizeKind *learned,
                                bool *both)
@@ -50,7 +52,12 @@ static ResizeKind KindReported(const UnresolvedResize &drawn, const CursorUnderE
         return known;
     bool rewrapped = report.column == cursor.rewrappedColumn + 1 ||
                      (cursor.rewrappedPending && report.column == cursor.rewrappedColumn + 2);
-    bool cut = report.column == cursor.cutColumn + 1 && report.row <= drawn.fewestRows;
+    size_t lowestRow = drawn.fewestRows > 0 ? drawn.fewestRows - 1 : 0;
+    bool cutRow =
+        drawn.screenRow == SIZE_MAX
+            ? report.row <= drawn.fewestRows
+            : report.row == (drawn.screenRow < lowestRow ? drawn.screenRow : lowestRow) + 1;
+    bool cut = report.column == cursor.cutColumn + 1 && cutRow;
     if (rewrapped != cut)
         *learned = rewrapped ? TerminalRewraps : TerminalCutsRows;
     *both = rewrapped && cut;

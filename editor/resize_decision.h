@@ -35,6 +35,7 @@ struct UnresolvedResize {
     size_t narrowestColumns;       // the narrowest width the terminal had since
     size_t cursorIndex;            // the line's bytes before the cursor as drawn
     size_t fewestRows = SIZE_MAX;  // the fewest rows the terminal had, from the drawing on
+    size_t screenRow = SIZE_MAX;   // the cursor's screen row as drawn, from 0, where known
 };
 
 // The kind the terminal's answer to what it is names (ESC [ > number ; ... c, or ESC [ ?

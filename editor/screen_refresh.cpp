@@ -13,10 +13,8 @@
 
 static void SendBufferedBytes(LineScreen *screen)
 {
-    if (screen->screenUsed > 0) {
+    if (screen->screenUsed > 0)
         screen->sendScreen(screen->screen, screen->screenUsed);
-        screen->knownCursorRow = 0;
-    }
     screen->screenUsed = 0;
 }
 
@@ -75,6 +73,9 @@ size_t ShownRow(const LineScreen *screen)
 static void CountScrolledRows(LineScreen *screen)
 {
     size_t row = ShownRow(screen);
+    auto lastRow = static_cast<long>(screen->rows) - 1;
+    if (screen->screenTopKnown && static_cast<long>(row) - screen->screenTop > lastRow)
+        screen->screenTop = static_cast<long>(row) - lastRow;
     if (row + 1 <= screen->topRow + screen->rows)
         return;
     size_t top = row + 1 - screen->rows, columns = screen->columns;
@@ -167,16 +168,28 @@ static void ClearFromRowStart(LineScreen *screen)
                     "8 \r");
 }
 
+size_t CursorScreenRow(const LineScreen *screen)
+{
+    if (!screen->screenTopKnown)
+        return SIZE_MAX;
+    long row = static_cast<long>(ShownRow(screen)) - screen->screenTop;
+    return row >= 0 ? static_cast<size_t>(row) : SIZE_MAX;
+}
+
+void SetCursorScreenRow(LineScreen *screen, size_t row)
+{
+    screen->screenTop = static_cast<long>(ShownRow(screen)) - static_cast<long>(row);
+    screen->screenTopKnown = true;
+}
+
 /* Starting a redraw, and the questions -------------------------------------------------- */
 
 void AskTerminal(LineScreen *screen, bool name)
 {
-    size_t knownRow = screen->knownCursorRow;
     if (name)
         PutText(screen, "\x1b[>c");
     PutText(screen, "\x1b[6n");
     SendScreenBytes(screen);
-    screen->knownCursorRow = knownRow;  // the questions move no cursor
 }
 
 void ClearFromCursorRow(LineScreen *screen)
@@ -274,6 +287,7 @@ void SetShownFromRow(LineScreen *screen, size_t row)
     screen->wrapPending = false;
     screen->topRow = row;
     screen->undrawnRow = SIZE_MAX;
+    screen->screenTopKnown = false;
 }
 
 void SetShownWindow(LineScreen *screen, size_t top)
@@ -286,6 +300,7 @@ void SetShownWindow(LineScreen *screen, size_t top)
     screen->wrapPending = false;
     screen->topRow = top;
     screen->undrawnRow = BottomRow(screen) >= top + screen->rows ? top + screen->rows : SIZE_MAX;
+    screen->screenTopKnown = false;
 }
 
 /* The difference ------------------------------------------------------------------------ */
@@ -446,8 +461,8 @@ void RefreshScreen(LineScreen *screen)
 /* From the screen's top ----------------------------------------------------------------- */
 
 // Draws, at the screen's top, as many of the last lines before the prompt as fit in rows
-// (at most wanted of them), each wrapped as the terminal wraps it.
-static void DrawEarlierLines(LineScreen *screen, size_t rows, size_t wanted)
+// (at most wanted of them), each wrapped as the terminal wraps it; returns the rows drawn.
+static size_t DrawEarlierLines(LineScreen *screen, size_t rows, size_t wanted)
 {
     const char *first = screen->promptText;
     size_t used = 0;
@@ -466,20 +481,25 @@ static void DrawEarlierLines(LineScreen *screen, size_t rows, size_t wanted)
         PutText(screen, "\r\n");
         first = end + 1;
     }
+    return used;
 }
 
 void RefreshClearedScreen(LineScreen *screen, size_t earlierLinesWanted)
 {
     if (!FitsOnScreen(screen)) {
         SetShownWindow(screen, FirstRowShown(screen));
+        screen->screenTop = static_cast<long>(screen->topRow);
     } else {
         screen->shownPlace = 0;
         screen->wrapPending = false;
-        DrawEarlierLines(screen, screen->rows - BottomRow(screen) - 1, earlierLinesWanted);
+        size_t earlierRows =
+            DrawEarlierLines(screen, screen->rows - BottomRow(screen) - 1, earlierLinesWanted);
         screen->shownCount = 0;
         screen->topRow = 0;
         screen->undrawnRow = SIZE_MAX;
+        screen->screenTop = -static_cast<long>(earlierRows);
     }
+    screen->screenTopKnown = true;
     ScreenPicture wanted;
     LayOutWanted(screen, &wanted);
     size_t start = 0, end = 0;

@@ -40,6 +40,11 @@ void ClearWholeScreen(LineScreen *screen);
 void ClearFromRowsUp(LineScreen *screen, size_t rowsUp);
 void WriteOwnLine(LineScreen *screen, const char *text, size_t length);
 
+// The terminal's cursor's screen row (from 0) where a report told where the rows stand and
+// the drawing since kept count of it (SIZE_MAX: not known); the row a report gives now.
+size_t CursorScreenRow(const LineScreen *screen);
+void SetCursorScreenRow(LineScreen *screen, size_t row);
+
 // Asks the terminal where its cursor is (ESC [ 6 n), first what it is (ESC [ > c) when name.
 void AskTerminal(LineScreen *screen, bool name);
 

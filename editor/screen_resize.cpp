@@ -4,21 +4,27 @@
 
 #include "editor/screen_refresh.h"
 
-// Draws the prompt and the input again from the row the cursor is on, which is to show the
-// row of them counted from the first row of the line above an empty prompt; they fit on the
-// screen from there, and the rows above are left as the terminal laid them out.
-static void DrawFromRow(LineScreen *screen, size_t row)
+// Draws the prompt and the input again from the row the cursor is on (screenRow, from 0,
+// where a report told it), which is to show the row of them counted from the first row of
+// the line above an empty prompt; they fit on the screen from there, and the rows above are
+// left as the terminal laid them out.
+static void DrawFromRow(LineScreen *screen, size_t row, size_t screenRow)
 {
     const char *above = nullptr;
     size_t aboveLength = 0, aboveRows = RowsAbovePrompt(screen, &above, &aboveLength);
     if (row < aboveRows) {
         const char *start = TextRowStart(screen, above, aboveLength, row);
         WriteOwnLine(screen, start, aboveLength - static_cast<size_t>(start - above));
+        if (screenRow != SIZE_MAX)  // the rows written, or up to the foot where they scrolled
+            screenRow = screenRow + aboveRows - row < screen->rows ? screenRow + aboveRows - row
+                                                                   : screen->rows - 1;
         row = 0;
     } else {
         row -= aboveRows;
     }
     SetShownFromRow(screen, row);
+    if (screenRow != SIZE_MAX)
+        SetCursorScreenRow(screen, screenRow);
     RefreshScreen(screen);
 }
 
@@ -33,7 +39,8 @@ static UnresolvedResize DrawnBeforeResize(LineScreen *screen)
                             screen->shownPlace % screen->columns,
                             screen->columns,  // no wrap pending here
                             onEditorsCursor ? screen->line->cursor : screen->laidOutLength,
-                            screen->rows};
+                            screen->rows,
+                            CursorScreenRow(screen)};
 }
 
 void NoteLineScreenResize(LineScreen *screen, size_t columns, size_t rows)
@@ -81,11 +88,14 @@ static void DrawAfterResize(LineScreen *screen, UnresolvedResize drawn, Reported
     screen->lineAboveLeft = decision.lineAboveLeft;
     screen->laidOutLength = screen->line->length;
     ClearFromRowsUp(screen, decision.rowsUp);
+    size_t screenRow = report.came ? report.row - 1 - decision.rowsUp : SIZE_MAX;
     if (decision.fills) {
         SetShownWindow(screen, FirstRowShown(screen));
+        if (screenRow != SIZE_MAX)
+            SetCursorScreenRow(screen, screenRow);
         RefreshScreen(screen);
     } else {
-        DrawFromRow(screen, decision.firstRow);
+        DrawFromRow(screen, decision.firstRow, screenRow);
     }
     SendScreenBytes(screen);
 }
@@ -110,8 +120,9 @@ static bool IsScreenAsLeft(const LineScreen *screen, size_t row, size_t column)
     size_t expected = screen->shownPlace % screen->columns + 1;
     if (column != expected)
         return false;
-    if (screen->knownCursorRow > 0)
-        return row == screen->knownCursorRow;
+    size_t screenRow = CursorScreenRow(screen);
+    if (screenRow != SIZE_MAX)
+        return row == screenRow + 1;
     return expected > 1 || screen->line->length > 0;
 }
 
@@ -128,7 +139,7 @@ bool TakeCursorReport(LineScreen *screen, size_t row, size_t column)
         if (!IsScreenAsLeft(screen, row, column))
             ShowPromptAndLineOnCursorRow(screen);
         else
-            screen->knownCursorRow = row;  // until the next screen bytes move it
+            SetCursorScreenRow(screen, row - 1);
         return true;
     }
     if (screen->unresolvedResize)
