@@ -202,12 +202,15 @@ void ClearWholeScreen(LineScreen *screen)
     PutText(screen, "\x1b[H\x1b[2J");
 }
 
-void ClearFromRowsUp(LineScreen *screen, size_t rowsUp)
+void ClearFromRowsUp(LineScreen *screen, size_t rowsUp, bool joined)
 {
     PutText(screen, "\r");
     if (rowsUp > 0)
         PutMovement(screen, rowsUp, 'A');
-    ClearFromRowStart(screen);
+    if (joined || screen->columns == 1)
+        ClearFromRowStart(screen);
+    else
+        PutText(screen, "\x1b[C\x1b[J\r\x1b[K");  // the row's first column last, ending the wrap
 }
 
 void WriteOwnLine(LineScreen *screen, const char *text, size_t length)

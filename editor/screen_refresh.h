@@ -33,11 +33,13 @@ size_t FirstRowShown(LineScreen *screen);
 
 // The bytes that start a redraw, all sent through the refresh's file: clears from the
 // cursor's row, of the whole screen, or from rowsUp rows above the cursor's row (leaving the
-// row above wrapped into it); the program's own line (the line above an empty prompt)
-// written where the cursor is, at a row's start, the cursor then at the next row's start.
+// row above wrapped into it when joined, as rows of the input above the screen's top are,
+// and else ending its wrap there: a rewrapping terminal would join the lines); the
+// program's own line (the line above an empty prompt) written where the cursor is, at a
+// row's start, the cursor then at the next row's start.
 void ClearFromCursorRow(LineScreen *screen);
 void ClearWholeScreen(LineScreen *screen);
-void ClearFromRowsUp(LineScreen *screen, size_t rowsUp);
+void ClearFromRowsUp(LineScreen *screen, size_t rowsUp, bool joined);
 void WriteOwnLine(LineScreen *screen, const char *text, size_t length);
 
 // The terminal's cursor's screen row (from 0) where a report told where the rows stand and

@@ -87,7 +87,7 @@ static void DrawAfterResize(LineScreen *screen, UnresolvedResize drawn, Reported
     screen->unresolvedResize.reset();
     screen->lineAboveLeft = decision.lineAboveLeft;
     screen->laidOutLength = screen->line->length;
-    ClearFromRowsUp(screen, decision.rowsUp);
+    ClearFromRowsUp(screen, decision.rowsUp, decision.fills || decision.firstRow > 0);
     size_t screenRow = report.came ? report.row - 1 - decision.rowsUp : SIZE_MAX;
     if (decision.fills) {
         SetShownWindow(screen, FirstRowShown(screen));
