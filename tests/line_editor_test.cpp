@@ -637,6 +637,13 @@ TEST(LineEditor, AResizeDrawsThePromptAndTheLineAgainAndNothingAboveThem)
         EXPECT_EQ(taken.screen, c.screen) << "the terminal " << c.what;
         EXPECT_EQ(taken.learned, ResizeKindUnknown) << "the terminal " << c.what;
     }
+    // The copy a wrong guess leaves stays a row of its own: the redraw under it ends its
+    // wrap, so that a rewrapping terminal never runs it into the prompt at the next resize
+    // (which then draws over a line of old and new rows mixed, as chance has it).
+    Shown copied = EditOnScreen({Keys(Typed), Resize(10, 6), Keys("!"), Resize(20, 6)}, 20, 6,
+                                Earlier, TerminalRewraps, false, "\x1b[>65;6800;1c");
+    EXPECT_EQ(copied.screen, "line two is longer\n? abcdefgh\n? abcdefghijklmnopqr\nstuvw!xyz\n")
+        << "a copy left, then a rewrap";
     // Under a line above an empty prompt, with the input on one row, both kinds leave the
     // prompt's first row on the cursor's row: the line above stays as the terminal laid it
     // out, and no row above it is erased, whichever the terminal did.
