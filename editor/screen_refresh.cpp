@@ -345,8 +345,9 @@ static void FindComparedPlaces(const LineScreen *screen, const ScreenPicture &wa
 }
 
 // Whether the difference can be drawn where the terminal shows the picture now: every row
-// it touches within reach, and none written below the screen's foot but what is added at
-// the end of what is shown (as the terminal echoes), where the cursor is.
+// it touches within reach, none written below the screen's foot but what is added at the
+// end of what is shown (as the terminal echoes), and the cursor's row still on the screen
+// after what that scrolls (an insert just before what is shown adds at its end too).
 static bool CanDrawInPlace(const LineScreen *screen, const ScreenPicture &wanted,
                            const Difference &difference)
 {
@@ -364,8 +365,10 @@ static bool CanDrawInPlace(const LineScreen *screen, const ScreenPicture &wanted
     if (fits)
         return true;
     size_t lowestRow = lastRow > wanted.cursorRow ? lastRow : wanted.cursorRow;
-    bool appended = difference.first >= screen->shownCount;  // the cursor at its end
-    return lowestRow < screen->topRow + screen->rows || appended;
+    bool appended = difference.first >= screen->shownCount;
+    if (lowestRow >= screen->topRow + screen->rows && !appended)
+        return false;
+    return lowestRow < wanted.cursorRow + screen->rows;  // what scrolls leaves the cursor's row
 }
 
 // Writes the wanted cell at place, the terminal's cursor there; returns the place after it.

@@ -25,6 +25,7 @@ void KeepSent(const char *bytes, size_t count)
 // the keys; the model's text and cursor after them.
 struct Session {
     std::string line;
+    std::string earlierOutput;  // kept while the line is edited, as the program keeps it
     LineEditor editor;
     ScreenModel model;
 };
@@ -33,12 +34,13 @@ void StartSession(Session *session, const std::string &earlierOutput, size_t col
                   size_t capacity = 200)
 {
     session->line.assign(capacity, '\0');
+    session->earlierOutput = earlierOutput;
     StartScreenModel(&session->model, columns, rows);
     for (char byte : earlierOutput)
         FeedScreenModel(&session->model, byte == '\n' ? "\r\n" : std::string(1, byte));
     Sent.clear();
     StartLineEditor(&session->editor, session->line.data(), session->line.size(),
-                    earlierOutput.c_str(), columns, rows, StartedReports(), KeepSent);
+                    session->earlierOutput.c_str(), columns, rows, StartedReports(), KeepSent);
 }
 
 void TypeInSession(Session *session, const std::string &keys)
