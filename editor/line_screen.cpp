@@ -311,49 +311,18 @@ bool HasLineScreenSize(const LineScreen *screen, size_t columns, size_t rows)
 
 /* The record of what was shown ------------------------------------------------------------ */
 
-static const char Replacement[] = "\xEF\xBF\xBD";
-
-// Marks before any letter are not drawn: they would join the prompt, for good.
-static bool IsDrawnMark(const LineScreen *screen, size_t index, Unit unit)
-{
-    return !IsZeroWidth(unit) ||
-           !IsZeroWidth(LineUnitAt(screen->line, CharacterStartAt(screen->line, index)));
-}
-
-// The bytes that draw the unit at index when it starts at place, as the picture draws it
-// (*bytes, count returned; shown holds a control character's caret and letter).
-static size_t BytesDrawingUnit(const LineScreen *screen, size_t index, Unit unit, size_t place,
-                               char shown[2], const char **bytes)
-{
-    shown[0] = '^';
-    shown[1] = static_cast<char>(unit.codePoint ^ 0x40);
-    *bytes = shown;
-    if (unit.valid && unit.codePoint == '\t') {
-        *bytes = "        ";
-        return PlaceAfterUnit(screen, unit, place) - place;
-    }
-    if (IsControlUnit(unit))
-        return 2;
-    if (IsShownAsReplacement(unit)) {
-        *bytes = Replacement;  // what a terminal shows for the byte, made sure of
-        return sizeof Replacement - 1;
-    }
-    *bytes = screen->line->bytes + index;
-    return IsDrawnMark(screen, index, unit) ? unit.length : 0;
-}
-
+// The record is the picture's cells of the input, in order: what the terminal was sent.
 void RecordLineAsDrawn(const LineScreen *screen, void (*record)(const char *bytes, size_t count))
 {
-    size_t place = screen->promptEnd;
-    for (size_t at = 0; at < screen->line->length;) {
-        Unit unit = LineUnitAt(screen->line, at);
-        char shown[2];
-        const char *bytes = nullptr;
-        size_t count = BytesDrawingUnit(screen, at, unit, place, shown, &bytes);
-        if (count > 0)
-            record(bytes, count);
-        place = PlaceAfterUnit(screen, unit, place);
-        at += unit.length;
+    ScreenPicture picture;
+    LayOutLinePicture(screen, screen->line->length, &picture);
+    size_t end = picture.inputEnd < picture.capacity ? picture.inputEnd : picture.capacity;
+    for (size_t place = picture.inputStart; place < end; ++place) {
+        const PictureCell &cell = picture.cells[place];
+        if (cell.bytes != nullptr)
+            record(cell.bytes, cell.length);
+        if (cell.marksLength > 0)
+            record(cell.marks, cell.marksLength);
     }
     record("\n", 1);
 }

@@ -225,20 +225,25 @@ void WriteOwnLine(LineScreen *screen, const char *text, size_t length)
 // signal handler draws.
 static PictureCell WantedCells[LineScreenCells];
 
-static void LayOutWanted(LineScreen *screen, ScreenPicture *wanted)
+void LayOutLinePicture(const LineScreen *screen, size_t length, ScreenPicture *picture)
 {
-    size_t laidOut = screen->laidOutLength, cursor = screen->line->cursor;
+    size_t cursor = screen->line->cursor;
     PictureText text{"",
                      0,
                      screen->promptText,
                      strlen(screen->promptText),
                      screen->line->bytes,
-                     laidOut,
-                     cursor < laidOut ? cursor : laidOut};
-    *wanted = ScreenPicture{};
-    wanted->cells = WantedCells;
-    wanted->capacity = LineScreenCells;
-    LayOutPicture(text, screen->columns, wanted);
+                     length,
+                     cursor < length ? cursor : length};
+    *picture = ScreenPicture{};
+    picture->cells = WantedCells;
+    picture->capacity = LineScreenCells;
+    LayOutPicture(text, screen->columns, picture);
+}
+
+static void LayOutWanted(const LineScreen *screen, ScreenPicture *wanted)
+{
+    LayOutLinePicture(screen, screen->laidOutLength, wanted);
 }
 
 // A mark of what a cell shows, to compare it with what was shown: 0 for nothing drawn, 1

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "editor/line_screen.h"
+#include "editor/screen_picture.h"
 
 // The place after the line's first index bytes; the cursor's place; the rows the input's
 // last character and the terminal's cursor stand on; the lowest row of those the input
@@ -56,6 +57,10 @@ void AskTerminal(LineScreen *screen, bool name);
 // screen's top row, where the cursor is, and nothing is known of the others.
 void SetShownFromRow(LineScreen *screen, size_t row);
 void SetShownWindow(LineScreen *screen, size_t top);
+
+// Lays out the picture of the prompt and the line's first length bytes at the screen's
+// width, in cells of the refresh's own (valid until the next picture is laid out).
+void LayOutLinePicture(const LineScreen *screen, size_t length, ScreenPicture *picture);
 
 // The one routine that writes the picture: it compares the picture wanted with the one
 // shown and sends the difference, the cursor left in its cell. Where a row it must draw is
