@@ -11,7 +11,7 @@
 //   the last column of the row before shownPlace's (shownPlace is then a row's start). That
 //   lasts only while drawing: between the editor's calls no wrap is pending.
 // - shownCells tells what each place of the rows from topRow to undrawnRow - 1 shows (a
-//   mark of the cell's bytes: 0 for a blank, UnknownCell where nothing is known); places
+//   mark of the cell's bytes: 0 for nothing drawn, UnknownCell where nothing is known); places
 //   from shownCount on are blank. The wanted picture is laid out from the line's first
 //   laidOutLength bytes: the bytes after them are the start of an unfinished UTF-8
 //   character.

@@ -196,9 +196,9 @@ static void TakeSequence(ScreenModel *screen, const std::string &sequence)
         screen->row = screen->column = 0;
     // As tmux: a clear from a row's first column to its end (ESC [ J or ESC [ K there), or
     // one to a row's last column from its start (ESC [ 1 K there), ends the line above.
-    bool endsLineAbove = screen->row > 0 && (final == 'J' || final == 'K') &&
-                         (count == 1 ? screen->column == screen->columns - 1
-                                     : count == 0 && screen->column == 0);
+    bool endsLineAbove =
+        screen->row > 0 && (final == 'J' || final == 'K') &&
+        (count == 1 ? screen->column == screen->columns - 1 : count == 0 && screen->column == 0);
     if (endsLineAbove)
         screen->wrapped[screen->row - 1] = false;
     if (final == 'J')
