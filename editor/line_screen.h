@@ -57,6 +57,7 @@ struct LineScreen {
     size_t knownPlace;          // the place after the line's first knownIndex bytes
     std::optional<UnresolvedResize> unresolvedResize;  // resized: waits for the cursor's report
     bool inDoubtAfterContinue;  // continued: whether the screen is as left waits for it too
+    bool askedAgain;            // a report beyond the screen had the terminal asked again
     bool screenTopKnown;        // a report told which row of places the screen's top row
     long screenTop;             // shows: this one (below 0: rows above the prompt's first)
     uint32_t shownCells[LineScreenCells];  // what the terminal shows, place by place

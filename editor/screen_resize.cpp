@@ -129,11 +129,16 @@ static bool IsScreenAsLeft(const LineScreen *screen, size_t row, size_t column)
 bool TakeCursorReport(LineScreen *screen, size_t row, size_t column)
 {
     // A place beyond the screen is one the terminal gave for another size, before it took
-    // the resize (a rewrapping terminal may report the column after the last).
-    if (screen->unresolvedResize && (row > screen->rows || column > screen->columns + 1)) {
+    // the resize (a rewrapping terminal may report the column after the last): asked once
+    // more. A terminal that answers so again (tmux in a pane of one column) is taken at its
+    // word, which fits neither kind.
+    bool beyond = row > screen->rows || column > screen->columns + 1;
+    if (screen->unresolvedResize && beyond && !screen->askedAgain) {
+        screen->askedAgain = true;
         AskTerminal(screen, false);
         return false;
     }
+    screen->askedAgain = false;
     if (screen->inDoubtAfterContinue) {
         screen->inDoubtAfterContinue = false;
         if (!IsScreenAsLeft(screen, row, column))
@@ -150,6 +155,7 @@ bool TakeCursorReport(LineScreen *screen, size_t row, size_t column)
 void GiveUpCursorReport(LineScreen *screen)
 {
     screen->inDoubtAfterContinue = false;
+    screen->askedAgain = false;
     if (screen->unresolvedResize)
         DrawAfterResize(screen, *screen->unresolvedResize, ReportedCursor{false, 0, 0});
 }

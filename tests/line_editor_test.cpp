@@ -364,6 +364,33 @@ Shown EditOnScreen(const std::vector<ScreenStep> &steps, size_t columns, size_t 
             IsEditorAwaitingBytes(&editor),     reports->terminal.shown};
 }
 
+// A report of a place beyond the screen answers for the size before: the terminal is asked
+// once more, and a second such answer (tmux in a pane of one column) is taken, not asked
+// about again and again.
+TEST(LineEditor, AReportBeyondTheScreenIsAskedAgainOnce)
+{
+    std::string line(20, '\0');
+    LineEditor editor;
+    CursorReportExchange *reports = StartedReports();
+    reports->terminal.shown = TerminalCutsRows;
+    StartLineEditor(&editor, line.data(), line.size(), "Type it.\n", 20, 6, reports, AddToScreen);
+    for (char key : std::string("abc"))
+        EditLineWithTerminalByte(&editor, static_cast<unsigned char>(key));
+    SendLineEditorScreen(&editor);
+    ResizeLineEditor(&editor, 10, 6, 0);
+    const std::string Beyond = "\x1b[2;15R";  // column 15 of 10
+    const char *answers[] = {"asked again", "taken"};
+    for (const char *what : answers) {
+        Screen.clear();
+        for (char byte : Beyond)
+            EditLineWithTerminalByte(&editor, static_cast<unsigned char>(byte));
+        SendLineEditorScreen(&editor);
+        bool askedAgain = Screen == "\x1b[6n";
+        EXPECT_EQ(askedAgain, what == answers[0]) << what << ": " << ShowInvisible(Screen);
+    }
+    EXPECT_EQ(reports->state, NoReportAwaited);
+}
+
 TEST(LineEditor, ALoneEscThenAPauseIsNoEscape)
 {
     const struct {
