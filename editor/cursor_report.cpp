@@ -127,7 +127,7 @@ static void TakeReport(CursorReportExchange *exchange)
     ForgetAnswerBegun(exchange);
     exchange->reportNext = false;
     TerminalResizing *terminal = &exchange->terminal;
-    if (++exchange->answered == terminal->nameQuestion && terminal->named == ResizeKindUnknown)
+    if (++exchange->answered == terminal->nameQuestion && !exchange->nameAnswered)
         terminal->named = TerminalCutsRows;  // no answer to what it is: the Linux console, st
     if (IsReportOutstanding(exchange))
         return;  // an earlier question's: the cursor has moved since
@@ -139,10 +139,9 @@ static void TakeReport(CursorReportExchange *exchange)
     exchange->state = NoReportAwaited;
 }
 
-// The terminal's answer to what it is, for the question it was asked with. xterm's number
-// (41) names a terminal that cuts its rows; any other number is one of the many that rewrap
-// (tmux's 84, VTE's 65, the 1 of kitty, konsole and others). Some give the short answer of
-// ESC [ c to both questions (st): no answer to this one, then.
+// The terminal's answer to what it is, for the question it was asked with: the kind it
+// names, as resize_decision.h tells. Some give the short answer of ESC [ c to both
+// questions (st): no answer to this one, then.
 static void TakeName(CursorReportExchange *exchange)
 {
     exchange->answer[exchange->answerLength] = '\0';
@@ -150,8 +149,10 @@ static void TakeName(CursorReportExchange *exchange)
     unsigned number = ReadNumber(&digits);
     ForgetAnswerBegun(exchange);
     TerminalResizing *terminal = &exchange->terminal;
-    if (exchange->answered + 1 == terminal->nameQuestion)
-        terminal->named = number == 41 ? TerminalCutsRows : TerminalRewraps;
+    if (exchange->answered + 1 == terminal->nameQuestion) {
+        terminal->named = KindOfTerminalNamed('>', number);
+        exchange->nameAnswered = true;
+    }
 }
 
 // A whole answer came: what it answers, or a key that looked like one.

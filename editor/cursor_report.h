@@ -79,6 +79,7 @@ struct CursorReportExchange {
     CursorReportOutcome outcome;  // what became of the last question, not yet taken
     unsigned row, column;         // where its report put the cursor, from 1
     TerminalResizing terminal;    // what reports and the terminal's name showed of it
+    bool nameAnswered;            // the question of what it is had its own answer
 };
 
 // How long keys wait for the report before the screen is drawn without it.

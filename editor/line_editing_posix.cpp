@@ -75,35 +75,27 @@ static void SendToTerminal(const char *bytes, size_t count)
     WriteAllToFile(StandardOutput, bytes, count);
 }
 
-// The route below the input as it is worked out, before the platform layer keeps it.
-static char RouteWorkedOut[256];
-static size_t RouteWorkedOutLength;
-
-static void AddToRoute(const char *bytes, size_t count)
-{
-    if (RouteWorkedOutLength + count <= sizeof RouteWorkedOut)
-        memcpy(RouteWorkedOut + RouteWorkedOutLength, bytes, count);
-    RouteWorkedOutLength += count;
-}
-
-// Works out, on a copy of the editor, the bytes that take the cursor to the line's end,
-// for the platform layer to send before it gives the terminal back for a signal.
+// Keeps, for the platform layer to send before it gives the terminal back for a signal, the
+// bytes that take the cursor to the line's end: a few movements, whatever the line's rows.
 static void KeepRouteToLineEnd(const LineEditor *editor)
 {
-    LineEditor copy = *editor;
-    copy.screen.sendScreen = AddToRoute;
-    copy.screen.screenUsed = 0;
-    RouteWorkedOutLength = 0;
-    MoveCursorToInputEnd(&copy);
-    SendLineEditorScreen(&copy);
-    KeepRouteBelowInput(RouteWorkedOut,
-                        RouteWorkedOutLength <= sizeof RouteWorkedOut ? RouteWorkedOutLength : 0);
+    char route[LineScreenRouteRoom];
+    KeepRouteBelowInput(route, FindRouteBelowInput(editor, route));
+}
+
+// The terminal's size as the system gives it now, the one place the loop asks for it: at a
+// line's start, after a resize and after a continue; the line's screen keeps the size it
+// lays out at. True when that is not this size (or there is no screen yet).
+static bool AskTerminalSize(const LineEditor *editor, size_t *columns, size_t *rows)
+{
+    FindTerminalSize(columns, rows);
+    return editor == nullptr || !HasLineEditorSize(editor, *columns, *rows);
 }
 
 static void StartEditing(LineEditor *editor, char *line, size_t capacity)
 {
     size_t columns, rows;
-    FindTerminalSize(&columns, &rows);
+    AskTerminalSize(nullptr, &columns, &rows);
     StartLineEditor(editor, line, capacity, TextShownOnTerminal(), columns, rows, &Reports,
                     SendToTerminal);
 }
@@ -152,8 +144,7 @@ static void ReadKeysTypedAhead(LineEditor *editor)
 static bool RedrawIfResized(LineEditor *editor)
 {
     size_t columns, rows;
-    FindTerminalSize(&columns, &rows);
-    if (HasLineEditorSize(editor, columns, rows))
+    if (!AskTerminalSize(editor, &columns, &rows))
         return false;
     HoldBackSignals();
     ReadKeysTypedAhead(editor);
@@ -187,7 +178,7 @@ static bool ReturnAfterContinue(LineEditor *editor)
         return true;
     }
     size_t columns, rows;
-    FindTerminalSize(&columns, &rows);
+    AskTerminalSize(editor, &columns, &rows);
     SetLineEditorSize(editor, columns, rows);
     ShowLineAfresh(editor);
     return true;

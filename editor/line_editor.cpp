@@ -9,7 +9,7 @@ static EditorKeyResult MoveCursorTo(LineEditor *editor, size_t index)
     if (index == editor->line.cursor)
         return EditorWantsMore;
     editor->line.cursor = index;
-    ShowCursorMoved(&editor->screen);
+    ShowLineChanged(&editor->screen, editor->line.length);
     return EditorWantsMore;
 }
 
@@ -17,7 +17,7 @@ static EditorKeyResult RemoveAndShow(LineEditor *editor, size_t from, size_t to)
 {
     if (from < to) {
         RemoveBytes(&editor->line, from, to);
-        ShowLineChangedFrom(&editor->screen, from);
+        ShowLineChanged(&editor->screen, from);
     }
     return EditorWantsMore;
 }
@@ -31,7 +31,7 @@ static void InsertByte(LineEditor *editor, unsigned char byte)
     if (atEnd)
         ShowTypedAtEnd(&editor->screen);  // as when the terminal echoes: each byte drawn once
     else
-        ShowLineChangedFrom(&editor->screen, at);
+        ShowLineChanged(&editor->screen, at);
 }
 
 /* The actions keys are bound to ----------------------------------------------------------- */
@@ -74,12 +74,8 @@ static EditorKeyResult DeleteCharacterBefore(LineEditor *editor)
 {
     if (editor->line.cursor == 0)
         return EditorWantsMore;
-    size_t start = StartOfCharacterBefore(&editor->line, editor->line.cursor);
-    if (!CanRubOutInPlace(&editor->screen, start))
-        return RemoveAndShow(editor, start, editor->line.cursor);
-    RemoveBytes(&editor->line, start, editor->line.cursor);
-    ShowRubbedOut(&editor->screen, start);
-    return EditorWantsMore;
+    return RemoveAndShow(editor, StartOfCharacterBefore(&editor->line, editor->line.cursor),
+                         editor->line.cursor);
 }
 
 static EditorKeyResult DeleteCharacterUnderCursor(LineEditor *editor)
@@ -180,8 +176,8 @@ static void DrawReportOutcome(LineEditor *editor)
 {
     unsigned row = 0, column = 0;
     CursorReportOutcome outcome = TakeReportOutcome(editor->reports, &row, &column);
-    if (outcome == ReportCame)
-        TakeCursorReport(&editor->screen, row, column);
+    if (outcome == ReportCame && !TakeCursorReport(&editor->screen, row, column))
+        AskForCursorReport(editor->reports, editor->reports->askedAt);  // by the same deadline
     else if (outcome == ReportMissed)
         GiveUpCursorReport(&editor->screen);
 }
@@ -235,7 +231,8 @@ void StartLineEditor(LineEditor *editor, char *line, size_t capacity, const char
 
 void ResizeLineEditor(LineEditor *editor, size_t columns, size_t rows, long long now)
 {
-    if (ResizeLineScreen(&editor->screen, columns, rows))
+    NoteLineScreenResize(&editor->screen, columns, rows);
+    if (AskAfterLineScreenResize(&editor->screen))
         AskForTerminalName(editor->reports);
     AskForCursorReport(editor->reports, now);
 }
@@ -276,7 +273,7 @@ void RecordLineShown(const LineEditor *editor, void (*record)(const char *bytes,
 
 void SetLineEditorSize(LineEditor *editor, size_t columns, size_t rows)
 {
-    SetLineScreenSize(&editor->screen, columns, rows);
+    SetScreenSize(&editor->screen, columns, rows);
 }
 
 bool HasLineEditorSize(const LineEditor *editor, size_t columns, size_t rows)
@@ -284,7 +281,7 @@ bool HasLineEditorSize(const LineEditor *editor, size_t columns, size_t rows)
     return HasLineScreenSize(&editor->screen, columns, rows);
 }
 
-void MoveCursorToInputEnd(LineEditor *editor)
+size_t FindRouteBelowInput(const LineEditor *editor, char *bytes)
 {
-    MoveToInputEnd(&editor->screen);
+    return FindRouteToInputEnd(&editor->screen, bytes);
 }

@@ -86,11 +86,12 @@ void SetLineEditorSize(LineEditor *editor, size_t columns, size_t rows);
 // Whether the editor lays the line out at that size (0 meaning 80 or 24, as everywhere).
 bool HasLineEditorSize(const LineEditor *editor, size_t columns, size_t rows);
 
-// Moves the terminal's cursor to the end of the input, on its last row, so that what a
-// shell writes next (after a signal that interrupts or stops the program) starts below the
-// whole input, from any row of a wrapped line. Nothing moves while a resize waits for the
-// cursor's report, since where the rows stand is not known then.
-void MoveCursorToInputEnd(LineEditor *editor);
+// The bytes that move the terminal's cursor to the end of the input, on its last row, so
+// that what a shell writes next (after a signal that interrupts or stops the program)
+// starts below the whole input, from any row of a wrapped line: into bytes (room for
+// LineScreenRouteRoom), their count returned. None while a resize waits for the cursor's
+// report, since where the rows stand is not known then.
+size_t FindRouteBelowInput(const LineEditor *editor, char *bytes);
 
 // Sends record the line as it was drawn (a tab as blanks, a control character as ^ and a
 // letter, a byte of no character and a C1 control as U+FFFD), and a newline: the record of

@@ -1,40 +1,44 @@
-// The screen of the line being edited: what is drawn where, and the bytes that draw it.
-// It keeps a record of what the terminal shows and sends the least that brings the
-// terminal to show the prompt and the line with the cursor in its place.
+// The screen of the line being edited: the picture the terminal shows, kept as the one
+// record of what is on the screen, and the refresh that sends the least that brings the
+// terminal to show the picture wanted (screen_picture.h): the prompt and the line, with the
+// cursor in its place.
 //
 // Places: the screen is reckoned in places, row * columns + column, from the start of the
 // screen row where the prompt's first row stands (row 0), as the resize decision counts
-// them; the line above an empty prompt stands above it. The state holds these invariants
-// between calls, and every routine that draws keeps them:
+// them; the line above an empty prompt stands above it, and only a redraw of the whole
+// prompt draws it. The state holds these invariants between calls:
 // - shownPlace is where the terminal's cursor is; when wrapPending, the cursor stands past
 //   the last column of the row before shownPlace's (shownPlace is then a row's start). That
-//   lasts only while drawing: once the bytes are sent (SendScreenBytes), a blank written
-//   past the end has taken the cursor to the next row's start, so that between the editor's
-//   calls no wrap is pending and the terminal's cursor is at shownPlace.
-// - The rows from topRow to undrawnRow - 1 show the prompt's last row and the line's first
-//   laidOutLength bytes as the drawing rules lay them out (a tab as blanks to the next tab
-//   stop, a control character as ^ and a letter, a byte of no character and a C1 control
-//   as U+FFFD, a wide character that does not fit in a row's last column on the next row,
-//   marks before any letter not at all), and nothing after them on their rows or below.
-//   The line's bytes after laidOutLength are the start of an unfinished UTF-8 character.
-// - Those rows are on the screen and can be reached by moving the cursor; rows above topRow
-//   (the prompt's last row or one below) may have scrolled away, and rows from undrawnRow on
-//   hold input not drawn (undrawnRow is SIZE_MAX when every row is drawn).
+//   lasts only while drawing: between the editor's calls no wrap is pending.
+// - shownCells tells what each place of the rows from topRow to undrawnRow - 1 shows (a
+//   mark of the cell's bytes: 0 for nothing drawn, UnknownCell where nothing is known); places
+//   from shownCount on are blank. The wanted picture is laid out from the line's first
+//   laidOutLength bytes: the bytes after them are the start of an unfinished UTF-8
+//   character.
+// - The rows from topRow to undrawnRow - 1 are on the screen and can be reached by moving
+//   the cursor; rows above topRow may have scrolled away, and rows from undrawnRow on hold
+//   input not drawn (undrawnRow is SIZE_MAX when every row is drawn).
 // - knownPlace is the place after the line's first knownIndex bytes.
 // - While a resize is unresolved (unresolvedResize holds what was drawn), where the terminal
 //   put what it showed is not known until it reports its cursor's place: nothing is drawn
 //   and the line is not changed (the keys typed wait in the exchange, cursor_report.h)
 //   until then; the fields above tell what was drawn, and resize_decision.h how the
 //   report is taken.
-// Whoever changes the line tells the screen at once, by the routine for the change
-// (ShowTypedAtEnd, ShowLineChangedFrom, ShowRubbedOut, ShowCursorMoved), which keeps them.
+// Whoever changes the line tells the screen (ShowTypedAtEnd, ShowLineChanged), and the one
+// refresh draws the difference.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
 #include "editor/edited_line.h"
 #include "editor/resize_decision.h"
+
+// The places the record of the screen holds: the longest line the program takes (1023
+// bytes, a tab 8 columns each) and its prompt fit, at any width.
+constexpr size_t LineScreenCells = 16384;
+constexpr uint32_t UnknownCell = UINT32_MAX;
 
 struct LineScreen {
     const EditedLine *line;     // what is shown
@@ -52,7 +56,12 @@ struct LineScreen {
     size_t knownIndex;          // a place worked out already, kept to save the work again:
     size_t knownPlace;          // the place after the line's first knownIndex bytes
     std::optional<UnresolvedResize> unresolvedResize;  // resized: waits for the cursor's report
-    bool inDoubtAfterContinue;   // continued: whether the screen is as left waits for it too
+    bool inDoubtAfterContinue;  // continued: whether the screen is as left waits for it too
+    bool askedAgain;            // a report beyond the screen had the terminal asked again
+    bool screenTopKnown;        // a report told which row of places the screen's top row
+    long screenTop;             // shows: this one (below 0: rows above the prompt's first)
+    uint32_t shownCells[LineScreenCells];  // what the terminal shows, place by place
+    size_t shownCount;                     // the places after these are blank
     bool lineAboveLeft;          // the line above an empty prompt is as the terminal laid it
                                  // out after a resize, not as drawn
     TerminalResizing *terminal;  // what resizes showed of the terminal: the caller's, for the run
@@ -77,18 +86,8 @@ void ShowTypedAtEnd(LineScreen *screen);
 // Draws the bytes kept back: no more of their character is coming.
 void ShowUndrawnEnd(LineScreen *screen);
 
-// After the line changed from index on: draws it again from there.
-void ShowLineChangedFrom(LineScreen *screen, size_t index);
-
-// After the cursor moved.
-void ShowCursorMoved(LineScreen *screen);
-
-// Whether the last character, of one column at the end of the line, can be rubbed out where
-// it stands (not at a row's start); start is where it starts.
-bool CanRubOutInPlace(const LineScreen *screen, size_t start);
-
-// After the last character was cut off at start, when CanRubOutInPlace said so.
-void ShowRubbedOut(LineScreen *screen, size_t start);
+// After the line changed from index on, or the cursor moved (index the line's length).
+void ShowLineChanged(LineScreen *screen, size_t index);
 
 // Shows the prompt and the line afresh on the screen row where the cursor is (with the line
 // above an empty prompt).
@@ -101,22 +100,30 @@ void ShowPromptAndLineOnClearedScreen(LineScreen *screen);
 // not shown drawn first (with the cursor at the line's end).
 void MoveBelowInput(LineScreen *screen);
 
-// Puts the cursor at the end of the input's last row, where its rows can be reached and
-// where they stand is known (no resize waits for the cursor's report).
-void MoveToInputEnd(LineScreen *screen);
+// The bytes that take the terminal's cursor from where it is to the end of the input's last
+// row, where its rows can be reached and where they stand is known (no resize waits for
+// the cursor's report), into bytes (room at least LineScreenRouteRoom); their count, 0 for
+// none.
+constexpr size_t LineScreenRouteRoom = 64;
+size_t FindRouteToInputEnd(const LineScreen *screen, char *bytes);
 
 // Takes the terminal's size now, drawing nothing: after a stop, when the prompt and the
-// line are drawn afresh at it.
-void SetLineScreenSize(LineScreen *screen, size_t columns, size_t rows);
+// line are drawn afresh at it. A columns or rows value of 0 means 80 or 24.
+void SetScreenSize(LineScreen *screen, size_t columns, size_t rows);
 
 // Whether the screen is laid out at that size (0: 80 or 24).
 bool HasLineScreenSize(const LineScreen *screen, size_t columns, size_t rows);
 
-// The terminal is now columns by rows: asks it where its cursor is (ESC [ 6 n) and draws
-// nothing until the answer comes (TakeCursorReport) or is given up (GiveUpCursorReport).
-// While nothing is known of the terminal's way with a resize, and it has not been asked
-// what it is, asks that first (ESC [ > c): true then.
-bool ResizeLineScreen(LineScreen *screen, size_t columns, size_t rows);
+// The terminal is now columns by rows: what was drawn is kept for the decision, and the
+// size noted (the narrowest and the lowest since, for a terminal that cuts), drawing
+// nothing.
+void NoteLineScreenResize(LineScreen *screen, size_t columns, size_t rows);
+
+// Asks the terminal where its cursor is (ESC [ 6 n) and draws nothing until the answer
+// comes (TakeCursorReport) or is given up (GiveUpCursorReport). While nothing is known of
+// the terminal's way with a resize, and it has not been asked what it is, asks that first
+// (ESC [ > c): true then.
+bool AskAfterLineScreenResize(LineScreen *screen);
 
 // The terminal is now columns by rows, and keys typed ahead wait before any answer it would
 // give: draws the prompt and the line again as DecideResize says without a report, asking
@@ -134,7 +141,9 @@ bool AskWhetherScreenIsAsLeft(LineScreen *screen);
 // The terminal's report of its cursor's place (from 1): from the cursor's row the prompt
 // and the line are drawn again in place, and nothing above them, as DecideResize says; what
 // it learned of the terminal is kept in *terminal.
-void TakeCursorReport(LineScreen *screen, size_t row, size_t column);
+// A report of a place beyond the screen answers for another size: the terminal is asked
+// again (false), the resize still unresolved.
+bool TakeCursorReport(LineScreen *screen, size_t row, size_t column);
 
 // No report came in time: draws the prompt and the line again as DecideResize says without
 // one, so that nothing above the prompt is erased.

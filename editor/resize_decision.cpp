@@ -37,8 +37,14 @@ static CursorUnderEachKind FindCursorUnderEachKind(const UnresolvedResize &drawn
 
 // The kind to draw by: the one the report tells, else the one known; unknown when the
 // report fits both or neither, or none came, and no kind is known. *both tells the first.
-static ResizeKind KindReported(const CursorUnderEachKind &cursor, ReportedCursor report,
-                               ResizeKind known, ResizeKind *learned, bool *both)
+// A terminal that cuts keeps the cursor's screen row, or moves it up when rows go: it never
+// reports a row below the fewest it had (tmux, which rewraps, brings rows back from its
+// history when it grows again), and where the row it was drawn on is known, it reports
+// that one, within the fewest rows (konsole, which cuts the cursor's row but rewraps those
+// above it, moves it).
+static ResizeKind KindReported(const UnresolvedResize &drawn, const CursorUnderEachKind &cursor,
+                               ReportedCursor report, ResizeKind known, ResizeKind *learned,
+                               bool *both)
 {
     *learned = known;
     *both = false;
@@ -46,7 +52,12 @@ static ResizeKind KindReported(const CursorUnderEachKind &cursor, ReportedCursor
         return known;
     bool rewrapped = report.column == cursor.rewrappedColumn + 1 ||
                      (cursor.rewrappedPending && report.column == cursor.rewrappedColumn + 2);
-    bool cut = report.column == cursor.cutColumn + 1;
+    size_t lowestRow = drawn.fewestRows > 0 ? drawn.fewestRows - 1 : 0;
+    bool cutRow =
+        drawn.screenRow == SIZE_MAX
+            ? report.row <= drawn.fewestRows
+            : report.row == (drawn.screenRow < lowestRow ? drawn.screenRow : lowestRow) + 1;
+    bool cut = report.column == cursor.cutColumn + 1 && cutRow;
     if (rewrapped != cut)
         *learned = rewrapped ? TerminalRewraps : TerminalCutsRows;
     *both = rewrapped && cut;
@@ -54,14 +65,14 @@ static ResizeKind KindReported(const CursorUnderEachKind &cursor, ReportedCursor
 }
 
 // Where the two kinds do not agree on the prompt's first row and the report does not tell
-// them apart: where the report fits both, the kind the terminal's name tells, else
-// rewrapping, as most terminals do (tmux when a window is split); where it fits neither,
-// the kind that moves fewer rows up, which erases nothing above.
+// them apart: where the report fits both, the kind the terminal's name tells; where no name
+// tells, or the report fits neither, or none came, the kind that moves fewer rows up. Its
+// failure leaves a copy of a row; the other's would erase rows of the dialogue above.
 static ResizeKind KindGuessed(const UnresolvedResize &drawn, const ResizeLayout &layout,
                               const CursorUnderEachKind &cursor, bool both, ResizeKind named)
 {
-    if (both)
-        return named != ResizeKindUnknown ? named : TerminalRewraps;
+    if (both && named != ResizeKindUnknown)
+        return named;
     size_t rewrapped = cursor.rewrappedRow + layout.aboveRows;
     size_t cut = cursor.cutRow + drawn.aboveRows;
     return rewrapped <= cut ? TerminalRewraps : TerminalCutsRows;
@@ -73,7 +84,7 @@ ResizeDecision DecideResize(const UnresolvedResize &drawn, const ResizeLayout &l
     CursorUnderEachKind cursor = FindCursorUnderEachKind(drawn, layout, report);
     ResizeDecision decision{};
     bool both = false;
-    ResizeKind kind = KindReported(cursor, report, known, &decision.kind, &both);
+    ResizeKind kind = KindReported(drawn, cursor, report, known, &decision.kind, &both);
     // Rows up to the prompt's first row, and the rows above it of the line above an empty
     // prompt that are the program's to draw again. Where both kinds put the prompt's first
     // row on the same screen row, that line is left as the terminal laid it out, and the
@@ -107,4 +118,17 @@ ResizeDecision DecideResize(const UnresolvedResize &drawn, const ResizeLayout &l
         row = 0;
     decision.firstRow = row + layout.aboveRows - aboveDrawn;
     return decision;
+}
+
+// xterm's number (41, whatever its -ti setting it answers 0, 1, 19, 24 or 65 as the DEC
+// terminals it stands for) and the short answer of the Linux console's kind (st) name
+// terminals that cut; tmux's 84 one that rewraps. The rest are given by terminals of both
+// kinds: 0 (PuTTY, iTerm2, xterm as a VT100), 1 (konsole, which cuts the cursor's row and
+// rewraps the others; kitty; xterm as a VT220), 24 (mlterm), 65 (VTE, and xterm as a
+// VT525), 85 (urxvt).
+ResizeKind KindOfTerminalNamed(char introducer, unsigned number)
+{
+    if (introducer == '?' || number == 41)
+        return TerminalCutsRows;
+    return number == 84 ? TerminalRewraps : ResizeKindUnknown;
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // What a terminal does with what it shows when it is resized: rewrap it (tmux and most
 // desktop terminals: the cursor stays on its character) or cut its rows at the new width
@@ -17,7 +18,8 @@ enum ResizeKind { ResizeKindUnknown, TerminalRewraps, TerminalCutsRows };
 // What the program knows of the terminal's way with a resize, for the run: what the reports
 // after resizes showed, and what the terminal's answer to the question of what it is
 // (ESC [ > c, asked with the first resize's question) says. No report tells the kinds apart
-// where the cursor's place fits both; the name then does.
+// where the cursor's place fits both; the name then does, where it is one that only
+// terminals of one kind give.
 struct TerminalResizing {
     ResizeKind shown;     // what the reports showed it to do
     ResizeKind named;     // what terminals of its name do
@@ -27,12 +29,18 @@ struct TerminalResizing {
 // What was drawn when the terminal was first resized since it was last drawn on: held while
 // the resize waits for the cursor's report, and only then.
 struct UnresolvedResize {
-    size_t cursorRow;         // the terminal's cursor's row as drawn
-    size_t aboveRows;         // the rows of the line above an empty prompt drawn above it
-    size_t cursorColumn;      // and its column
-    size_t narrowestColumns;  // the narrowest width the terminal had since
-    size_t cursorIndex;       // the line's bytes before the cursor as drawn
+    size_t cursorRow;              // the terminal's cursor's row as drawn
+    size_t aboveRows;              // the rows of the line above an empty prompt drawn above it
+    size_t cursorColumn;           // and its column
+    size_t narrowestColumns;       // the narrowest width the terminal had since
+    size_t cursorIndex;            // the line's bytes before the cursor as drawn
+    size_t fewestRows = SIZE_MAX;  // the fewest rows the terminal had, from the drawing on
+    size_t screenRow = SIZE_MAX;   // the cursor's screen row as drawn, from 0, where known
 };
+
+// The kind the terminal's answer to what it is names (ESC [ > number ; ... c, or ESC [ ?
+// ... c, introducer '>' or '?'), or unknown where terminals of both kinds give that answer.
+ResizeKind KindOfTerminalNamed(char introducer, unsigned number);
 
 // The prompt and the input laid out at the new size.
 struct ResizeLayout {
@@ -64,8 +72,9 @@ struct ResizeDecision {
 // Which kind the report shows, where only one of the two puts the cursor where it is; where
 // both do, the kind known before. Where the kind is still not known and both kinds put the
 // prompt's first row on the same row, the prompt and the line are drawn from there and the
-// line above left as it stands; else, where the report fits both, the kind named, and
-// where the name tells nothing or the report fits neither, the kind is guessed (see
-// resize_decision.cpp).
+// line above left as it stands; else, where the report fits both, the kind named; where no
+// name tells, or the report fits neither, or none came, the kind whose rows up are fewer:
+// if the guess is wrong, a row of the old drawing is left above the new one, and no row
+// of the dialogue above it is erased.
 ResizeDecision DecideResize(const UnresolvedResize &drawn, const ResizeLayout &layout,
                             ReportedCursor report, ResizeKind known, ResizeKind named);

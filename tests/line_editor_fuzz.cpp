@@ -521,7 +521,8 @@ void Require(bool condition, const char *what, const ScreenModel &screen, const 
 }
 
 // How the terminal answers the question about its cursor after a resize.
-enum Answering { AnswersAtOnce, AnswersAtThePause, NeverAnswers };
+// In pieces: the first half at once, the rest stalled until the pause.
+enum Answering { AnswersAtOnce, AnswersAtThePause, NeverAnswers, AnswersInPieces };
 
 // A fuzz run: the editor, the screen model it draws on, the plain model of the keys, and the
 // keys typed while a report was awaited, which the editor holds and the model takes once
@@ -578,9 +579,12 @@ bool TakeHeldKeys(FuzzRun *run, EditorKeyResult result)
 // A typed key: false once it (or a key it let go on) ended the line or the input.
 bool TypeKey(FuzzRun *run, unsigned char key)
 {
-    bool awaited = run->editor.reports->state == ReportAwaited;
+    const CursorReportExchange *reports = run->editor.reports;
+    bool awaited = reports->state == ReportAwaited;
     if (awaited && (key == 'R' || key == 'c'))
         return true;  // a key that ended an answer's bytes would be taken for the answer
+    if (reports->answerLength > 0)
+        return true;  // nor one that goes on with the half of an answer that came
     EditorKeyResult result = EditLineWithTerminalByte(&run->editor, key);
     if (awaited) {
         run->held += static_cast<char>(key);
@@ -628,7 +632,11 @@ bool Resize(FuzzRun *run, size_t columns, size_t rows, bool rewraps, Answering a
                          std::to_string(run->screen.column + 1) + "R";
     if (answering == AnswersAtThePause)
         run->lateReports += report;
-    if (answering != AnswersAtOnce)
+    if (answering == AnswersInPieces) {
+        run->lateReports += report.substr(report.size() / 2);
+        report.resize(report.size() / 2);
+    }
+    if (answering != AnswersAtOnce && answering != AnswersInPieces)
         return true;
     EditorKeyResult result = EditorWantsMore;
     for (char byte : report)
@@ -652,7 +660,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     size_t columns = least + data[0] % (81 - least), rows = 1 + data[1] % 12, capacity = data[2];
     static FuzzRun run;
     run.prompt = Prompts[data[3] % (sizeof Prompts / sizeof Prompts[0])];
-    auto answering = static_cast<Answering>(data[3] / 16 % 3);
+    auto answering = static_cast<Answering>(data[3] / 16 % 4);
     std::string earlier =
         std::string("All scripture is given\nby inspiration of God\n") + run.prompt;
     StartScreenModel(&run.screen, columns, rows);

@@ -251,9 +251,9 @@ TEST(LineEditor, ScreenBytesForEditsMoveTheCursorAndRedrawOnlyWhatTheyMust)
         std::string screen;
     } cases[] = {
         {"Backspace at the end", "ab\x7f\r", 80, "ab\b \b\r\n"},
-        {"Left, then an insert redraws from the start of the input", "ac\x1b[Db\r", 80,
-         "ac\r\x1b[1C\r\x1b[J"
-         "abc\r\x1b[2C\r\n"},
+        {"Left, then an insert redraws from the insert on", "ac\x1b[Db\r", 80, "ac\bbc\b\r\n"},
+        {"Home on the only row: back at its start, not a backspace a column", "abcdefgh\x01\r", 80,
+         "abcdefgh\r\r\n"},
         {"Home on the third row of a wrapped line", "abcdefghij\x01\r", 4,
          "abcdefghij\r\x1b[2A\r\n\n\r\n"},
     };
@@ -364,6 +364,33 @@ Shown EditOnScreen(const std::vector<ScreenStep> &steps, size_t columns, size_t 
     }
     return {line.substr(0, editor.line.length), ScreenModelText(model), model.row, model.column,
             IsEditorAwaitingBytes(&editor),     reports->terminal.shown};
+}
+
+// A report of a place beyond the screen answers for the size before: the terminal is asked
+// once more, and a second such answer (tmux in a pane of one column) is taken, not asked
+// about again and again.
+TEST(LineEditor, AReportBeyondTheScreenIsAskedAgainOnce)
+{
+    std::string line(20, '\0');
+    LineEditor editor;
+    CursorReportExchange *reports = StartedReports();
+    reports->terminal.shown = TerminalCutsRows;
+    StartLineEditor(&editor, line.data(), line.size(), "Type it.\n", 20, 6, reports, AddToScreen);
+    for (char key : std::string("abc"))
+        EditLineWithTerminalByte(&editor, static_cast<unsigned char>(key));
+    SendLineEditorScreen(&editor);
+    ResizeLineEditor(&editor, 10, 6, 0);
+    const std::string Beyond = "\x1b[?6c\x1b[2;15R";  // column 15 of 10
+    const char *answers[] = {"asked again", "taken"};
+    for (const char *what : answers) {
+        Screen.clear();
+        for (char byte : Beyond)
+            EditLineWithTerminalByte(&editor, static_cast<unsigned char>(byte));
+        SendLineEditorScreen(&editor);
+        bool askedAgain = Screen == CursorQuestion;
+        EXPECT_EQ(askedAgain, what == answers[0]) << what << ": " << ShowInvisible(Screen);
+    }
+    EXPECT_EQ(reports->state, NoReportAwaited);
 }
 
 TEST(LineEditor, ALoneEscThenAPauseIsNoEscape)
@@ -564,6 +591,8 @@ TEST(LineEditor, AResizeDrawsThePromptAndTheLineAgainAndNothingAboveThem)
     }
     Shown cleared = EditOnScreen({Keys("ab\x0c")}, 20, 6);
     EXPECT_EQ(cleared.screen, "Type it.\nab\n") << "Ctrl-L after an empty prompt";
+    Shown exact = EditOnScreen({Keys("ab\x0c")}, 10, 2, "0123456789\n");
+    EXPECT_EQ(exact.screen, "0123456789\nab\n") << "Ctrl-L, the line above filling its row";
     // U+0100 is a letter, though its low byte is that of a control character: twelve of
     // them take two rows of ten, more than the one row left above the prompt.
     std::string letters;
@@ -605,6 +634,9 @@ TEST(LineEditor, AResizeDrawsThePromptAndTheLineAgainAndNothingAboveThem)
     EXPECT_EQ(learned.screen, "first\nline one\nline two is l\n? abcdefghijk\nlmnopqrstuvwx\nyz\n");
     EXPECT_EQ(learned.learned, TerminalCutsRows);
     // A key typed after the resize shows where the cursor was, and nothing of the answers.
+    // Where the report fits both kinds, the answer decides only where terminals of one kind
+    // alone give it; else the program moves up the fewer rows, so that a wrong guess leaves a
+    // copy of a row and erases none.
     const std::string CutAt10 = "first\nline one\nline two i\n? abcdefgh\nijklmnopqr\nstuvw!xyz\n";
     const std::string RewrappedAt10 = "line two i\ns longer\n? abcdefgh\nijklmnopqr\nstuvw!xyz\n";
     const struct {
@@ -617,7 +649,16 @@ TEST(LineEditor, AResizeDrawsThePromptAndTheLineAgainAndNothingAboveThem)
         {"cuts, and answers as xterm", TerminalCutsRows, "\x1b[>41;390;0c", CutAt10},
         {"cuts, and answers with its short name (st)", TerminalCutsRows, "\x1b[?6c", CutAt10},
         {"rewraps, and answers as tmux", TerminalRewraps, "\x1b[>84;0;0c", RewrappedAt10},
-        {"rewraps, and answers as VTE", TerminalRewraps, "\x1b[>65;6800;1c", RewrappedAt10},
+        // Answers that terminals of both kinds give: the guess that erases nothing if wrong.
+        {"cuts, and answers as xterm -ti vt340", TerminalCutsRows, "\x1b[>19;390;0c", CutAt10},
+        {"cuts, and answers as xterm -ti vt220", TerminalCutsRows, "\x1b[>1;390;0c", CutAt10},
+        {"cuts, and answers as xterm -ti vt100", TerminalCutsRows, "\x1b[>0;390;0c", CutAt10},
+        {"cuts, and answers as PuTTY", TerminalCutsRows, "\x1b[>0;136;0c", CutAt10},
+        {"cuts, and answers as urxvt", TerminalCutsRows, "\x1b[>85;95;0c", CutAt10},
+        {"cuts, and answers as mlterm", TerminalCutsRows, "\x1b[>24;279;0c", CutAt10},
+        {"rewraps, and answers as VTE (and xterm -ti vt525): a copy of the prompt's first row",
+         TerminalRewraps, "\x1b[>65;6800;1c",
+         "line two i\ns longer\n? abcdefgh\n? abcdefgh\nijklmnopqr\nstuvw!xyz\n"},
     };
     for (const auto &c : named) {
         Shown taken = EditOnScreen({Keys(Typed), Resize(10, 6), Keys("!")}, 20, 6, Earlier, c.kind,
@@ -625,6 +666,13 @@ TEST(LineEditor, AResizeDrawsThePromptAndTheLineAgainAndNothingAboveThem)
         EXPECT_EQ(taken.screen, c.screen) << "the terminal " << c.what;
         EXPECT_EQ(taken.learned, ResizeKindUnknown) << "the terminal " << c.what;
     }
+    // The copy a wrong guess leaves stays a row of its own: the redraw under it ends its
+    // wrap, so that a rewrapping terminal never runs it into the prompt at the next resize
+    // (which then draws over a line of old and new rows mixed, as chance has it).
+    Shown copied = EditOnScreen({Keys(Typed), Resize(10, 6), Keys("!"), Resize(20, 6)}, 20, 6,
+                                Earlier, TerminalRewraps, false, "\x1b[>65;6800;1c");
+    EXPECT_EQ(copied.screen, "line two is longer\n? abcdefgh\n? abcdefghijklmnopqr\nstuvw!xyz\n")
+        << "a copy left, then a rewrap";
     // Under a line above an empty prompt, with the input on one row, both kinds leave the
     // prompt's first row on the cursor's row: the line above stays as the terminal laid it
     // out, and no row above it is erased, whichever the terminal did.

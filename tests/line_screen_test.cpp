@@ -25,19 +25,22 @@ void KeepSent(const char *bytes, size_t count)
 // the keys; the model's text and cursor after them.
 struct Session {
     std::string line;
+    std::string earlierOutput;  // kept while the line is edited, as the program keeps it
     LineEditor editor;
     ScreenModel model;
 };
 
-void StartSession(Session *session, const std::string &earlierOutput, size_t columns, size_t rows)
+void StartSession(Session *session, const std::string &earlierOutput, size_t columns, size_t rows,
+                  size_t capacity = 200)
 {
-    session->line.assign(200, '\0');
+    session->line.assign(capacity, '\0');
+    session->earlierOutput = earlierOutput;
     StartScreenModel(&session->model, columns, rows);
     for (char byte : earlierOutput)
         FeedScreenModel(&session->model, byte == '\n' ? "\r\n" : std::string(1, byte));
     Sent.clear();
     StartLineEditor(&session->editor, session->line.data(), session->line.size(),
-                    earlierOutput.c_str(), columns, rows, StartedReports(), KeepSent);
+                    session->earlierOutput.c_str(), columns, rows, StartedReports(), KeepSent);
 }
 
 void TypeInSession(Session *session, const std::string &keys)
@@ -157,7 +160,8 @@ TEST(LineScreen, ARedrawShowsTheLinesTypedEarlierAsTheyWereDrawn)
 }
 
 // Before a signal that interrupts or stops the program: the cursor goes to the end of the
-// input's last row, from anywhere in a wrapped line, so that the shell writes below it.
+// input's last row, from anywhere in a wrapped line, so that the shell writes below it; the
+// route is a few movements, however tall the line.
 TEST(LineScreen, TheCursorMovesToTheInputEndFromAnyRowOfIt)
 {
     const struct {
@@ -178,12 +182,21 @@ TEST(LineScreen, TheCursorMovesToTheInputEndFromAnyRowOfIt)
         Session session;
         StartSession(&session, "Type it.\n", 10, 8);
         TypeInSession(&session, c.keys);
-        MoveCursorToInputEnd(&session.editor);
-        FeedScreenModel(&session.model, Sent);
-        Sent.clear();
+        char route[LineScreenRouteRoom];
+        size_t length = FindRouteBelowInput(&session.editor, route);
+        FeedScreenModel(&session.model, std::string(route, length));
         EXPECT_EQ(session.model.row, c.row) << c.what;
         EXPECT_EQ(session.model.column, c.column) << c.what;
     }
+    // A line of 300 rows on a screen that holds it, from its first row.
+    Session tall;
+    StartSession(&tall, "Type it.\n", 10, 400, 4000);
+    TypeInSession(&tall, std::string(2995, 'x') + "\x01");
+    char route[LineScreenRouteRoom];
+    size_t length = FindRouteBelowInput(&tall.editor, route);
+    FeedScreenModel(&tall.model, std::string(route, length));
+    EXPECT_EQ(tall.model.row, 300u) << ShowInvisible(std::string(route, length));
+    EXPECT_EQ(tall.model.column, 5u);
 }
 
 }  // namespace

@@ -74,8 +74,18 @@ CASES = [(80, [50], True), (50, [100], True), (80, [30, 70], True), (100, [46, 1
 # width, an answer of two rows with the cursor in the left half is where the cursor's
 # report fits both kinds: the terminal's silence, asked what it is, tells the program that
 # it cuts, and the line above the answer is drawn again whole at the new width.
-AFTER_WRONG_ANSWER = [(80, 40, "zzz", False), (80, 25, "zzz", False),
-                      (80, 40, "z" * 85, True)]
+# A terminal that answers what it is with a number that terminals of both kinds give (PuTTY,
+# urxvt, mlterm, xterm set to be a VT340, VT220 or VT100) tells nothing: at half the width,
+# 79 letters put the cursor where either kind would, and the program takes the kind that
+# moves up fewer rows, which here is right, and would at worst leave a copy of a row.
+AFTER_WRONG_ANSWER = [(80, 40, "zzz", False, None), (80, 25, "zzz", False, None),
+                      (80, 40, "z" * 85, True, None),
+                      (80, 40, "z" * 79, True, "\x1b[>0;136;0c"),   # PuTTY
+                      (80, 40, "z" * 79, True, "\x1b[>85;95;0c"),   # urxvt
+                      (80, 40, "z" * 79, True, "\x1b[>24;279;0c"),  # mlterm
+                      (80, 40, "z" * 79, True, "\x1b[>19;390;0c"),  # xterm -ti vt340
+                      (80, 40, "z" * 79, True, "\x1b[>1;390;0c"),   # xterm -ti vt220
+                      (80, 40, "z" * 79, True, "\x1b[>0;390;0c")]   # xterm -ti vt100
 
 
 # The system calls in which a process sleeps until input comes, by machine: a read, a wait
@@ -140,8 +150,13 @@ def start(program, columns):
 
 
 class Terminal:
-    def __init__(self, program, columns, answers=True):
+    def __init__(self, program, columns, answers=True, name=None):
         self.screen = pyte.Screen(columns, 24)
+        if name is not None:
+            # pyte reads the question of what it is (ESC [ > c) as ESC [ c; the stream takes
+            # the screen's handlers as it is made
+            self.screen.report_device_attributes = (
+                lambda *args, **kwargs: os.write(self.master, name.encode()))
         self.stream = pyte.ByteStream(self.screen)
         self.pid, self.master, self.modes = start(program, columns)
         self.answered = 0  # the questions about the cursor answered
@@ -262,8 +277,8 @@ def run_case(program, start_width, widths, answers):
         os.close(terminal.master)
 
 
-def run_case_after_wrong_answer(program, start_width, width, answer, above_drawn):
-    terminal = Terminal(program, start_width)
+def run_case_after_wrong_answer(program, start_width, width, answer, above_drawn, name):
+    terminal = Terminal(program, start_width, name=name)
     try:
         terminal.wait_for(lambda rows: wrapped(PROMPT, start_width)[-1] in rows,
                           "the prompt's last row %r" % wrapped(PROMPT, start_width)[-1])
@@ -303,8 +318,9 @@ def program_under_test():
 def run_named_case(case):
     """One case in a process of its own: its name, and what failed or None."""
     if not isinstance(case[1], list):
-        name = "%d to %d after a wrong answer, %d letters typed" % (case[0], case[1],
-                                                                     len(case[2]))
+        name = "%d to %d after a wrong answer, %d letters typed%s" % (
+            case[0], case[1], len(case[2]), "" if case[4] is None else
+            ", the terminal answering %r" % case[4])
         try:
             run_case_after_wrong_answer(program_under_test(),
                                         *case)

@@ -150,19 +150,26 @@ TEST(TerminalScreen, ResizesLeaveOneCopyOfTheScreenAndTheShellsLinesAbove)
 
 // A window narrowed to one or two columns, where the line above the prompt takes more rows
 // than the screen has, and widened again: that line is left as the terminal rewrapped it,
-// and the prompt and the line are drawn again below it, each once. At one column every
-// character ends its row; after a narrowing to five columns, tmux's rewrap at two or one
-// puts the input's first rows in its history, and the redraw must leave them joined to the
-// rest.
+// and the prompt and the line are drawn again below it, each once, and the banner is kept
+// in tmux's history. At one column every character ends its row; after a narrowing to five
+// columns, tmux's rewrap at two or one puts the input's first rows in its history, and the
+// redraw must leave them joined to the rest. A pane of one column and one row has no row
+// below its cursor's to clear, and tmux brings rows back from its history when it grows
+// again, where no terminal that cuts would put the cursor.
 TEST(TerminalScreen, OneOrTwoColumnsAndBackLeaveOneCopyOfThePrompt)
 {
+    struct Step {
+        int width, height;
+        std::string typed;  // at that size
+    };
     const struct {
-        std::vector<std::pair<int, std::string>> steps;  // a width, then what is typed at it
+        std::vector<Step> steps;
     } cases[] = {
-        {{{2, "i"}, {80, "p"}}},
-        {{{1, "i"}, {80, "p"}}},
-        {{{5, "ipture_is_given_by_inspira"}, {2, "t"}, {80, "i"}}},
-        {{{5, "ipture"}, {1, "x"}, {80, "p"}}},
+        {{{2, 24, "i"}, {80, 24, "p"}}},
+        {{{1, 24, "i"}, {80, 24, "p"}}},
+        {{{5, 24, "ipture_is_given_by_inspira"}, {2, 24, "t"}, {80, 24, "i"}}},
+        {{{5, 24, "ipture"}, {1, 24, "x"}, {80, 24, "p"}}},
+        {{{1, 1, "i"}, {80, 24, "p"}}},
     };
     for (const auto &c : cases) {
         TmuxScreen screen;
@@ -172,27 +179,33 @@ TEST(TerminalScreen, OneOrTwoColumnsAndBackLeaveOneCopyOfThePrompt)
         std::string line = "All scr";
         ASSERT_TRUE(TypeInTmux(&screen, line));
         ASSERT_TRUE(WaitForTmux(&screen, Prompt(0) + line));
-        std::string widths;
-        for (const auto &step : c.steps) {
-            int width = step.first;
-            const std::string &typed = step.second;
-            widths += " " + std::to_string(width);
-            ASSERT_TRUE(ResizeTmux(&screen, width, 24));
-            ASSERT_TRUE(WaitInTmux(&screen, "the terminal at its new size",
-                                   [&] { return PaneTerminalHasSize(&screen, width, 24); }));
-            line += typed;
-            ASSERT_TRUE(TypeInTmux(&screen, typed));
-            std::string rows = WithoutBlankEnd(Wrapped(line + "\n", static_cast<size_t>(width)));
-            rows = rows.substr(rows.rfind('\n', rows.rfind('\n') - 1) + 1);  // the last two
-            ASSERT_TRUE(WaitForTmux(&screen, rows)) << widths << ":\n"
+        std::string sizes;
+        for (const Step &step : c.steps) {
+            sizes += " " + std::to_string(step.width) + "x" + std::to_string(step.height);
+            ASSERT_TRUE(ResizeTmux(&screen, step.width, step.height));
+            ASSERT_TRUE(WaitInTmux(&screen, "the terminal at its new size", [&] {
+                return PaneTerminalHasSize(&screen, step.width, step.height);
+            }));
+            line += step.typed;
+            ASSERT_TRUE(TypeInTmux(&screen, step.typed));
+            std::string rows =
+                WithoutBlankEnd(Wrapped(line + "\n", static_cast<size_t>(step.width)));
+            size_t last = rows.rfind('\n', rows.size() - 2);  // the last row, or the last two
+            if (step.height > 1 && last != std::string::npos)
+                last = rows.rfind('\n', last - 1);
+            rows = last == std::string::npos ? rows : rows.substr(last + 1);
+            ASSERT_TRUE(WaitForTmux(&screen, rows)) << sizes << ":\n"
                                                     << CaptureVisibleTmux(&screen);
         }
         std::string all = CaptureTmux(&screen);
-        EXPECT_EQ(CountOccurrences(all, Prompt(0).substr(0, 20)), 1u) << widths << ":\n" << all;
+        EXPECT_EQ(CountOccurrences(all, Prompt(0).substr(0, 20)), 1u) << sizes << ":\n" << all;
         EXPECT_EQ(CountOccurrences(all, "All scr") - CountOccurrences(all, "All scripture must"),
                   1u)
-            << widths << ":\n"
+            << sizes << ":\n"
             << all;  // the banner's notice starts as the line does
+        EXPECT_EQ(CountOccurrences(all, Opening().substr(0, Opening().find('\n'))), 1u)
+            << sizes << ": the banner kept\n"
+            << all;
     }
 }
 

@@ -187,12 +187,21 @@ static void TakeSequence(ScreenModel *screen, const std::string &sequence)
     screen->wrapPending = false;
     if (final == 'A')
         screen->row = screen->row > moves ? screen->row - moves : 0;
+    else if (final == 'B')  // stops at the last row: no scrolling
+        screen->row = screen->row + moves < screen->rows ? screen->row + moves : screen->rows - 1;
     else if (final == 'C')
         screen->column =
             screen->column + moves < screen->columns ? screen->column + moves : screen->columns - 1;
     else if (final == 'H')
         screen->row = screen->column = 0;
-    else if (final == 'J')
+    // As tmux: a clear from a row's first column to its end (ESC [ J or ESC [ K there), or
+    // one to a row's last column from its start (ESC [ 1 K there), ends the line above.
+    bool endsLineAbove =
+        screen->row > 0 && (final == 'J' || final == 'K') &&
+        (count == 1 ? screen->column == screen->columns - 1 : count == 0 && screen->column == 0);
+    if (endsLineAbove)
+        screen->wrapped[screen->row - 1] = false;
+    if (final == 'J')
         Clear(screen, count == 2 ? 0 : here, screen->cells.size());
     else if (final == 'K' && count == 1)
         Clear(screen, screen->row * screen->columns, here + 1);

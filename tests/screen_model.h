@@ -1,7 +1,8 @@
 // A small model of a terminal's screen, enough to see what the line editor's bytes draw:
 // UTF-8 text with wide and zero-width characters, the pending wrap at a row's end,
 // scrolling, the few control sequences the editor sends, and a resize that cuts rows (as
-// xterm) or rewraps them (as tmux).
+// xterm) or rewraps them (as tmux, which takes a clear from a row's first column to end the
+// line above there).
 #pragma once
 
 #include <string>

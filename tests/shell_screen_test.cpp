@@ -236,6 +236,43 @@ TEST(TerminalScreen, StartedInTheBackgroundItWaitsThereAndEditsInTheForeground)
     }
 }
 
+// A stop the program never sees (SIGSTOP from elsewhere) at an empty line, then fg: the
+// prompt is shown again below the shell's lines, under mksh too, which gives the job back
+// the modes it had, so that only the terminal's cursor tells the program the shell wrote.
+TEST(TerminalScreen, AStopAtAnEmptyLineShowsThePromptAgainAfterFg)
+{
+    for (const Shell &shell : Shells) {
+        if (!IsShellInstalled(shell))
+            continue;
+        TmuxScreen screen;
+        ASSERT_TRUE(StartShellInTmux(&screen, shell, 80));
+        ASSERT_TRUE(
+            TypeInTmux(&screen, std::string(shell.notify) + DrillCommandLine(screen) + "\n"));
+        ASSERT_TRUE(WaitForTmux(&screen, Prompt(0)));
+        ASSERT_TRUE(WaitForEditorInTmux(&screen));
+        pid_t program = ProgramPidInTmux(&screen);
+        ASSERT_GT(program, 0);
+        ASSERT_EQ(kill(-getpgid(program), SIGSTOP), 0);
+        ASSERT_TRUE(WaitForTmux(&screen, shell.stopped));
+        ASSERT_TRUE(TypeInTmux(&screen, "fg\n"));
+        EXPECT_TRUE(WaitInTmux(&screen, "the prompt again after fg",
+                               [&] {
+                                   std::string shown = CaptureTmux(&screen);
+                                   size_t fg = shown.rfind("fg\n");
+                                   return fg != std::string::npos &&
+                                          shown.find(Prompt(0), fg) != std::string::npos;
+                               }))
+            << shell.name << ":\n"
+            << CaptureTmux(&screen);
+        ASSERT_TRUE(WaitForEditorInTmux(&screen));
+        ASSERT_TRUE(TypeInTmux(&screen, Answer(0)));
+        EXPECT_TRUE(WaitForTmux(&screen, Correct + Prompt(1))) << shell.name << ":\n"
+                                                               << CaptureTmux(&screen);
+        ASSERT_TRUE(TypeInTmux(&screen, "quit\n"));
+        EXPECT_EQ(ExitStatusInTmux(&screen), 0) << shell.name;
+    }
+}
+
 // A resize while the program is stopped is taken when it comes back; a continue with no
 // stop draws nothing. The typed line wraps, and the keys that follow go where the line is.
 TEST(TerminalScreen, AResizeWhileStoppedAndAContinueAloneKeepTheLineWhole)

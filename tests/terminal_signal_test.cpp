@@ -563,24 +563,37 @@ TEST(Terminal, KeysPastedWhileALateAnswerIsAwaitedAreNeverDropped)
 // A stop the program never sees (SIGSTOP from elsewhere), under a shell that gives a stopped
 // job back the modes it had (fish, mksh): the modes look untouched after the continue, so
 // the program asks the terminal where its cursor is, and draws the prompt and the line
-// again when that is not where it left it. A continue alone, the cursor where it was left,
-// draws nothing.
+// again when that is not where it left it. A continue alone, the cursor where it was left
+// after a half line, draws nothing. At an empty line the cursor is in the first column
+// either way, where the shell's lines leave it too: the prompt is drawn again, a copy at
+// worst.
 TEST(Terminal, AfterAStopUnderAShellThatRestoresTheJobsModesTheCursorTellsWhetherToRedraw)
 {
+    const std::string Reading = Prompt(0).substr(0, Prompt(0).size() - 1);
     const struct {
         const char *what;
+        std::string typed;   // before the stop
         bool stopped;        // stopped, and the shell wrote below the line
         std::string report;  // where the terminal's cursor is after the continue
-        size_t lineDrawn;    // the times "All scr" is drawn after the continue
+        size_t lineDrawn;    // the times the typed line (or the prompt) is drawn after it
     } cases[] = {
-        {"the shell wrote: the cursor at a row's start", true, "\x1b[5;1R", 1},
-        {"a continue alone: the cursor after the half line", false, "\x1b[3;8R", 0},
+        {"the shell wrote: the cursor at a row's start", "All scr", true, "\x1b[5;1R", 1},
+        {"a continue alone: the cursor after the half line", "All scr", false, "\x1b[3;8R", 0},
+        {"at an empty line, the shell wrote", "", true, "\x1b[5;1R", 1},
+        {"at an empty line, a continue alone: drawn again", "", false, "\x1b[3;1R", 1},
     };
     for (const auto &c : cases) {
         ChildOptions options;
         options.atTerminal = options.inOwnJob = true;
         ChildProcess drill;
-        ASSERT_NO_FATAL_FAILURE(StartWithHalfLine(&drill, options));
+        ASSERT_TRUE(StartChild(&drill, options)) << drill.startFailure;
+        ASSERT_TRUE(WaitForShown(&drill, Prompt(0)));
+        ASSERT_TRUE(WaitForLineEditor(&drill));
+        if (!c.typed.empty()) {
+            size_t before = drill.shown.size();
+            ASSERT_TRUE(SendToChild(&drill, c.typed));
+            ASSERT_TRUE(WaitForShown(&drill, c.typed, before));
+        }
         int slave = open(ptsname(drill.terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
         ASSERT_GE(slave, 0) << c.what;
         if (c.stopped) {
@@ -600,14 +613,42 @@ TEST(Terminal, AfterAStopUnderAShellThatRestoresTheJobsModesTheCursorTellsWhethe
         ASSERT_TRUE(WaitForShown(&drill, "\x1b[6n", from)) << c.what;
         ASSERT_TRUE(SendToChild(&drill, FirstAnswer + c.report + "{"));
         ASSERT_TRUE(WaitForShown(&drill, "{", from)) << c.what;
-        EXPECT_EQ(TimesHalfLineDrawn(drill.shown.substr(from)), c.lineDrawn)
+        std::string shown = drill.shown.substr(from);
+        EXPECT_EQ(c.typed.empty() ? CountOccurrences(shown, Reading) : TimesHalfLineDrawn(shown),
+                  c.lineDrawn)
             << c.what << ":\n"
-            << ShowInvisible(drill.shown.substr(from));
+            << ShowInvisible(shown);
         close(slave);
         FinishChild(&drill, "\x15\x04");
         EXPECT_EQ(drill.exitStatus, 0) << c.what << DescribeChild(drill);
         EXPECT_TRUE(AreSameModes(drill.modesAtEnd, drill.modesAtStart)) << c.what;
     }
+}
+
+// A read of the terminal that a signal interrupts before it reads anything is tried again:
+// here every other read is (the call counter, preloaded, interrupts them), and the line is
+// read whole and judged.
+TEST(Terminal, AnInterruptedReadIsTriedAgain)
+{
+    ChildOptions options;
+    options.atTerminal = true;
+    ChildProcess drill;
+    CallCounting counting;
+    if (!StartCountingCalls(&counting))
+        GTEST_SKIP() << "this build preloads no call counter";
+    setenv("VERSE_DRILL_INTERRUPT_READS", "1", 1);
+    bool started = StartChild(&drill, options);
+    unsetenv("VERSE_DRILL_INTERRUPT_READS");
+    ASSERT_TRUE(started) << drill.startFailure;
+    ASSERT_TRUE(WaitForShown(&drill, Prompt(0)));
+    ASSERT_TRUE(WaitForLineEditor(&drill));
+    size_t before = drill.shown.size();
+    ASSERT_TRUE(SendToChild(&drill, Answer(0)));
+    EXPECT_TRUE(WaitForShown(&drill, Correct + Prompt(1), before)) << DescribeChild(drill);
+    FinishChild(&drill, "\x04");
+    StopCountingCalls(&counting);
+    EXPECT_EQ(drill.exitStatus, 0) << DescribeChild(drill);
+    EXPECT_TRUE(AreSameModes(drill.modesAtEnd, drill.modesAtStart));
 }
 
 }  // namespace

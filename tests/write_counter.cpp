@@ -1,6 +1,8 @@
 // Preloaded into the program under test, counts its writes to standard output and its
 // changes of the terminal's modes and, as it exits, puts the two counts in the file that
-// VERSE_DRILL_WRITE_COUNT names.
+// VERSE_DRILL_WRITE_COUNT names. With VERSE_DRILL_INTERRUPT_READS set, every other read of
+// standard input fails with EINTR before it reads, as when a signal interrupts it.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -9,6 +11,7 @@
 #include <unistd.h>
 
 using WriteFunction = ssize_t (*)(int, const void *, size_t);
+using ReadFunction = ssize_t (*)(int, void *, size_t);
 using SetModesFunction = int (*)(int, int, const termios *);
 
 static unsigned long WritesToStandardOutput;
@@ -18,6 +21,21 @@ static WriteFunction RealWrite()
 {
     static auto real = reinterpret_cast<WriteFunction>(dlsym(RTLD_NEXT, "write"));
     return real;
+}
+
+extern "C" ssize_t read(int fd, void *bytes, size_t count)
+{
+    static auto real = reinterpret_cast<ReadFunction>(dlsym(RTLD_NEXT, "read"));
+    static const bool interrupting = getenv("VERSE_DRILL_INTERRUPT_READS") != nullptr;
+    static bool interruptNext = true;
+    if (fd == 0 && interrupting) {
+        interruptNext = !interruptNext;
+        if (!interruptNext) {
+            errno = EINTR;
+            return -1;
+        }
+    }
+    return real(fd, bytes, count);
 }
 
 extern "C" ssize_t write(int fd, const void *bytes, size_t count)

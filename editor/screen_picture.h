@@ -1,0 +1,72 @@
+// The picture of what the line editor wants the terminal to show: the line above an empty
+// prompt, the prompt and the input laid out at a width, cell by cell, and the cursor's cell.
+// It is made by one pure function, and every other part of the editor that asks where a
+// character stands (the line's screen, the resize, the route below the input) asks by the
+// same rules.
+//
+// One coordinate system: rows from the first row the editor draws (the line above an empty
+// prompt, else the prompt's first row), columns from 0; a place is row * columns + column.
+// The drawing rules: a tab in the input as blanks to the next tab stop, a control character
+// as ^ and a letter, a byte of no character and a C1 control as U+FFFD, a wide character
+// that does not fit in a row's last column on the next row (the last column left blank),
+// zero-width marks joined to the character before them and, before any character, not
+// drawn. The program's own text (the line above, the prompt) is laid out as the terminal
+// moves its cursor over it: a tab to the next tab stop within the row, other control
+// characters in no column. The cursor stands on the character after it, or after the last;
+// after a line that fills its last row, at the next row's start, never past a row's end.
+#pragma once
+
+#include <cstddef>
+
+#include "editor/edited_line.h"
+
+// What the picture is laid out from; the bytes are the caller's.
+struct PictureText {
+    const char *above;  // the line above an empty prompt (aboveLength 0: none)
+    size_t aboveLength;
+    const char *prompt;  // the prompt's last line, which the input follows on its row
+    size_t promptLength;
+    const char *input;  // the input's bytes laid out
+    size_t inputLength;
+    size_t cursor;  // the input's bytes before the cursor
+};
+
+struct PictureCell {
+    const char *bytes;  // what the cell shows (nullptr: nothing drawn, a blank)
+    size_t length;
+    const char *marks;  // the zero-width characters joined to it, drawn after it
+    size_t marksLength;
+    bool rightHalf;  // the second column of a wide character
+};
+
+struct ScreenPicture {
+    size_t columns;
+    size_t rows;        // the rows it takes, the cursor's row included
+    size_t promptRow;   // the prompt's first row: the rows of the line above
+    size_t inputStart;  // the place where the input starts
+    size_t inputEnd;    // the place after its last cell
+    size_t cursorRow;   // the cursor's cell
+    size_t cursorColumn;
+    PictureCell *cells;  // rows * columns of them, row by row, when capacity holds them all
+    size_t capacity;     // the caller's cells (0: the places alone are laid out)
+    bool whole;          // every cell fitted in capacity
+};
+
+// Lays text out at columns (at least 1) into picture, whose cells and capacity the caller
+// set.
+void LayOutPicture(const PictureText &text, size_t columns, ScreenPicture *picture);
+
+// The rules, unit by unit, for those who lay out a part of the picture themselves: the
+// columns an input unit takes starting at place, the place where it starts (a wide
+// character moved past a row's last column), and the place after it; the place after the
+// program's own text, started at place 0.
+size_t InputUnitColumns(Unit unit, size_t place, size_t columns);
+size_t PlaceWhereInputUnitStarts(Unit unit, size_t place, size_t columns);
+size_t PlaceAfterInputUnit(Unit unit, size_t place, size_t columns);
+size_t PlaceAfterOwnText(const char *text, size_t count, size_t columns);
+
+// A unit of the input shown as U+FFFD (a byte of no character, a C1 control).
+bool IsShownAsReplacement(Unit unit);
+
+// The rows the program's own text takes (1 for an empty one).
+size_t RowsOfOwnText(const char *text, size_t count, size_t columns);
