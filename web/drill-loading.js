@@ -77,9 +77,9 @@ function moveToKeptBuild() {
     location.reload();
 }
 
-// Tells the site's worker the build the page runs on; its answer is the
-// build it keeps, which a page of another build moves to. Asked at the page's start, at
-// each change of worker, and when the page comes back from the back/forward cache.
+// Tells the site's worker the build the page runs on; its answer is the build it keeps,
+// which a page of another build moves to. Told at the page's start, at each change of
+// worker, and when the page comes back from the back/forward cache.
 async function tellWorkerTheBuild() {
   const workers = findServiceWorkers();
   if (workers === null || !pageBuild || isSandboxedApart())
