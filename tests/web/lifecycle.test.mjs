@@ -365,7 +365,8 @@ const workerCells = [
        return registration.installing === null && registration.waiting === null;
      });
      assert.ok(served.requested.includes("service-worker.js"), "no check for a new worker");
-     assert.ok(siteFilesAskedAnew(served).length <= 1,
+     // each check for a new worker asks again for the one file that failed, nothing else
+     assert.ok(new Set(siteFilesAskedAnew(served)).size <= 1,
                `asked anew: ${siteFilesAskedAnew(served).join(", ")}`);
      assert.equal(await callInPage(page, () => document.getElementById("offline-note").hidden),
                   true, "told again");
