@@ -18,7 +18,10 @@ import {answers, browser, closePage, engine, expectedTranscript, opened, openPag
 // server's policy there.
 test(`${engine}: a page in a sandbox runs where it can, and says what the sandbox keeps from it`,
      async (t) => {
-  const toldSandbox = /(sandboxes it|in a sandbox) without allow-same-origin/;
+  // Told by the page's script, or, where no script of the page runs, by its markup.
+  const byScript = /^The drill could not be loaded: the page that shows the drill in a frame sandboxes it without allow-same-origin/;
+  const byMarkup = /The drill has not started: its scripts did not arrive, or were not let run\. .*a frame that shows the page in a sandbox without allow-same-origin/;
+  const toldSandbox = new RegExp(`${byScript.source}|${byMarkup.source}`);
   const rows = [
     {what: "scripts allowed, the program open to any origin",
      headers: {"Content-Security-Policy": "sandbox allow-scripts",
