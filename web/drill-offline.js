@@ -4,7 +4,8 @@
 // sandbox, site data blocked, a server whose files are not this build's, a full storage),
 // the page says so, quietly, and why; a copy that failed is tried again only after a
 // wait that grows with each failure, or as soon as a new build is on the server, so that
-// a visit does not fetch the whole site twice.
+// a visit does not fetch the whole site twice. A new build that cannot be kept over a
+// copy there is (the worker waits before it tries again) is said once in the same way.
 "use strict";
 
 const offlineRecordName = `verse-drill offline copy ${new URL("./", location.href).pathname}`;
@@ -31,12 +32,16 @@ function writeOfflineRecord(record) {
   }
 }
 
-function tellNoOfflineCopy(why) {
+function showOfflineNote(text) {
   const note = document.getElementById("offline-note");
   if (!note.hidden)
     return;
-  note.textContent = `This copy of the drill will not work offline: ${why}.`;
+  note.textContent = text;
   note.hidden = false;
+}
+
+function tellNoOfflineCopy(why) {
+  showOfflineNote(`This copy of the drill will not work offline: ${why}.`);
 }
 
 // Why no copy can be kept here at all, "" where there is nothing to tell (a page opened
@@ -123,6 +128,23 @@ function findWorkerAddress() {
   }).createScriptURL(address);
 }
 
+// The worker's word of a copy it could not keep. A first install's failure is noted
+// here, for the wait before the next try; an update's, by the worker, which keeps the
+// copy it has meanwhile (a link that dropped is not told: the next visit tries again).
+function hearOfflineCopyFailed({offlineCopyFailed: failure, build, update}) {
+  if (update) {
+    if (failure.cause !== "network") {
+      showOfflineNote(`The drill's new version could not be kept for offline use: ` +
+                      `${describeInstallFailure(failure)}. This copy goes on with the ` +
+                      `version it has.`);
+    }
+    return;
+  }
+  tellNoOfflineCopy(describeInstallFailure(failure));
+  if (failure.cause !== "network")  // a link that dropped costs nothing to try again
+    noteFailure(build);
+}
+
 async function registerOfflineCopy(workers) {
   const why = findWhyNoOfflineCopy(workers);
   if (why !== null) {
@@ -135,15 +157,6 @@ async function registerOfflineCopy(workers) {
     performance.mark("offline copy put off");  // what a test of the back-off waits for
     return;
   }
-  workers.addEventListener("message", (event) => {
-    const failure = event.data?.offlineCopyFailed;
-    if (!failure)
-      return;
-    tellNoOfflineCopy(describeInstallFailure(failure));
-    if (failure.cause !== "network")  // a link that dropped costs nothing to try again
-      noteFailure(event.data.build);
-  });
-  workers.startMessages?.();
   let address;
   try {
     address = findWorkerAddress();
@@ -162,3 +175,7 @@ async function registerOfflineCopy(workers) {
   await workers.ready;
   writeOfflineRecord(null);
 }
+
+// What the worker said before this script came.
+if (typeof heardFailures === "object")
+  heardFailures.splice(0).forEach(hearOfflineCopyFailed);

@@ -163,6 +163,8 @@ function showOutput() {
     // hold up the first prompt.
     if (typeof registerOfflineCopy === "function")
       registerOfflineCopy(workers);
+    else if (typeof tellOfflineScriptMissing === "function")
+      tellOfflineScriptMissing("drill-offline.js");
   }
 }
 
@@ -231,10 +233,10 @@ function enableInput(enabled) {
 }
 
 // The tab's title says the page's state, for a student with many tabs; a running drill
-// has the page's own title.
-const pageTitle = document.title;
+// has the page's own title, which the markup gives as loading.
+const pageTitle = document.title.replace(/ \(loading\)$/, "");
 
-function showStateInTitle(state) {
+function showRunInTitle(state) {
   document.title = state === "" ? pageTitle : `${pageTitle} (${state})`;
 }
 
@@ -244,7 +246,7 @@ function finish() {
   run = null;
   askedNow.textContent = "";
   statusLine.textContent = "The run has ended.";
-  showStateInTitle("ended");
+  showRunInTitle("ended");
   enableInput(false);
   sendButton.hidden = true;  // room for the one button that still does something
   endButton.hidden = true;
@@ -259,7 +261,7 @@ function fail(message, canRestart) {
     return;
   run = null;
   statusLine.textContent = message;
-  showStateInTitle("failed");
+  showRunInTitle("failed");
   enableInput(false);
   restartButton.hidden = !canRestart;
 }
@@ -274,16 +276,22 @@ function failToLoad(file, cause) {
     explainLoadFailure(file, cause);
 }
 
-// Why a program that came could not be made to run.
+// Why a program that came could not be made to run: a policy, the browser's memory (a
+// passing want, as an old tablet has under load: nothing wrong with the bytes), or bytes
+// that are not a program.
 function causeOfCompileFailure(error) {
-  return /Content.Security.Policy|CSP|unsafe-eval/i.test(String(error)) ? "blocked" : "damaged";
+  if (/Content.Security.Policy|CSP|unsafe-eval/i.test(String(error)))
+    return "blocked";
+  return error instanceof RangeError ? "memory" : "damaged";
 }
 
 // The program's bytes: those drill-loading.js asked for as the page came, once; later, or
 // without that script, fetched here.
 function fetchProgram() {
   const early = typeof takeArrivingProgram === "function" ? takeArrivingProgram() : null;
-  return early ?? fetch("verse-drill.wasm")
+  const name = typeof nameOfOwnBuild === "function" ? nameOfOwnBuild("verse-drill.wasm")
+                                                    : "verse-drill.wasm";
+  return early ?? fetch(name)
                       .catch(() => Promise.reject({cause: "missing"}))
                       .then((response) => {
                         if (!response.ok)
@@ -306,7 +314,7 @@ function compileProgram() {
 // The input is on once the program is there to read it.
 function showLoaded() {
   statusLine.textContent = "";
-  showStateInTitle("");
+  showRunInTitle("");
   enableInput(true);
   input.focus();
   if (typeof noteDrillStarted === "function")
@@ -317,7 +325,7 @@ function start() {
   transcript.textContent = "";
   announcement.textContent = "";
   statusLine.textContent = "The drill is loading.";
-  showStateInTitle("loading");
+  showRunInTitle("loading");
   input.value = "";
   clearWhatARunLeft();
   sendButton.hidden = false;
@@ -359,28 +367,30 @@ function start() {
   });
 }
 
-// Offline visits: the worker keeps this build's files. A page that a newer build takes
-// over before anything was typed (nothing handed over, nothing in the input) starts again
-// from that build, never mixing the two; one with something typed keeps its run, and its
-// next new run is the new build's.
+// Offline visits: the worker keeps this build's files, and answers this page from them
+// alone. A page whose build is no longer the one kept (drill-loading.js asks the worker)
+// moves to the kept one at the first moment nothing is typed (nothing handed over,
+// nothing in the input); one with something typed keeps its run, and its next new run
+// is the kept build's.
 const workers = typeof findServiceWorkers === "function" ? findServiceWorkers() : null;
 
-function keepForOfflineVisits() {
-  if (workers === null)
-    return;
-  const updating = workers.controller !== null;
-  let newBuildWaiting = false;
-  workers.addEventListener("controllerchange", () => {
-    if (!updating)
-      return;
-    if (!typed && input.value === "")
+function isAnythingTyped() {
+  return typed || input.value !== "";
+}
+
+function isBuildGone() {
+  return typeof buildGone === "boolean" && buildGone;
+}
+
+function moveWhenNothingIsTyped() {
+  input.addEventListener("input", () => {
+    if (isBuildGone() && !isAnythingTyped())
       location.reload();
-    newBuildWaiting = true;
   });
   restartButton.addEventListener("click", (event) => {
-    if (!newBuildWaiting)
+    if (!isBuildGone())
       return;
-    event.stopImmediatePropagation();  // the new run is the new build's
+    event.stopImmediatePropagation();  // the new run is the kept build's
     location.reload();
   }, {capture: true});
 }
@@ -570,5 +580,5 @@ restartButton.addEventListener("click", start);
 // newest line stays in view.
 new ResizeObserver(keepNewestLineInView).observe(transcript);
 
-keepForOfflineVisits();
+moveWhenNothingIsTyped();
 start();

@@ -8,6 +8,8 @@ const types = {".html": "text/html", ".js": "text/javascript", ".css": "text/css
                ".wasm": "application/wasm", ".webmanifest": "application/manifest+json",
                ".png": "image/png", ".svg": "image/svg+xml"};
 
+const portsTaken = new Set();  // every port a server of this run has listened on
+
 // The files of a folder, its subfolders left out: the site's files.
 export function filesOf(folder) {
   return readdirSync(folder).filter((name) => statSync(path.join(folder, name)).isFile());
@@ -80,7 +82,16 @@ export async function serveSite(folder, {omit = [], host = "127.0.0.1"} = {}) {
     response.writeHead(200, {...served.headers, "Content-Type": type});
     await send(response, name, readFileSync(path.join(from, name)));
   });
-  await new Promise((resolve) => server.listen(0, host, resolve));
+  // A port is an origin, and a browser keeps an origin's worker, caches and storage: a
+  // port that another server of this run had (the system gives closed ports out again)
+  // would hand a fresh site an earlier test's copy. Each server takes a port of its own.
+  for (;;) {
+    await new Promise((resolve) => server.listen(0, host, resolve));
+    if (!portsTaken.has(server.address().port))
+      break;
+    await new Promise((resolve) => server.close(resolve));
+  }
+  portsTaken.add(server.address().port);
   served.base = `http://${host}:${server.address().port}/`;
   served.close = () => {
     server.closeAllConnections();
