@@ -265,10 +265,14 @@ static EditorKeyResult EditUntilLineEnds(LineEditor *editor, bool *failed)
         // after the question was asked is drawn again, before its signal has come. A key
         // read after a resize was signalled is drawn at the new size: the resize is taken
         // first. (While a report is awaited, there is room for the byte: the exchange gives
-        // the report up before its store is full.)
+        // the report up before its store is full.) The keys typed ahead that the redraw read
+        // are taken before any other is read: one of them may end the run, and what follows
+        // it is the shell's.
         if ((Reports.state == ReportAwaited || IsResizeSignalled()) && AreKeysWaiting() &&
-            RedrawIfResized(editor))
+            RedrawIfResized(editor)) {
             keysReady = false;  // the keys typed ahead are read: none may be left to read
+            continue;
+        }
         long count = ReadTerminalByte(editor);
         if (count < 0 && errno == EINTR) {
             // A stop may have come: what the terminal holds now is looked at first.
