@@ -539,7 +539,10 @@ TEST(Terminal, AnswersStalledMidWayAreNeverTypedIntoTheLine)
 }
 
 // A paste that comes while the terminal's late answer is awaited, longer than the keys'
-// store, the line that ends first among it: no key of it is lost, every line is judged.
+// store, the line that ends first among it: no key of it is lost, every line is judged. The
+// first key is typed, and shown, before the resize: the editor has then taken the terminal's
+// size, which a resize before it would already give (the terminal's modes are the editor's
+// from the run's start, before the prompt).
 TEST(Terminal, KeysPastedWhileALateAnswerIsAwaitedAreNeverDropped)
 {
     ChildOptions options;
@@ -549,10 +552,13 @@ TEST(Terminal, KeysPastedWhileALateAnswerIsAwaitedAreNeverDropped)
     ASSERT_TRUE(WaitForShown(&drill, Prompt(0)));
     ASSERT_TRUE(WaitForLineEditor(&drill));
     size_t before = drill.shown.size();
+    ASSERT_TRUE(SendToChild(&drill, "x"));
+    ASSERT_TRUE(WaitForShown(&drill, "x", before));
+    before = drill.shown.size();
     winsize size{24, 50, 0, 0};
     ASSERT_EQ(ioctl(drill.terminal, TIOCSWINSZ, &size), 0);
     ASSERT_TRUE(WaitForShown(&drill, "\x1b[6n", before));
-    const std::string pasted = "x\n" + std::string(5000, 'y') + "\n" + AnswersFor(0, 24) + "n\n";
+    const std::string pasted = "\n" + std::string(5000, 'y') + "\n" + AnswersFor(0, 24) + "n\n";
     ASSERT_TRUE(SendToChild(&drill, pasted + FirstAnswer + "\x1b[12;1R"));
     FinishChild(&drill);
     EXPECT_EQ(drill.exitStatus, 0) << DescribeChild(drill);
