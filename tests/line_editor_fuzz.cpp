@@ -630,14 +630,18 @@ bool Resize(FuzzRun *run, size_t columns, size_t rows, bool rewraps, Answering a
     std::string report = std::string(nameAsked && rewraps ? "\x1b[>84;0;0c" : "") +
                          "\x1b[?6c\x1b[" + std::to_string(run->screen.row + 1) + ";" +
                          std::to_string(run->screen.column + 1) + "R";
-    if (answering == AnswersAtThePause)
+    if (answering == NeverAnswers)
+        return true;
+    // A terminal answers its questions in order: behind an earlier answer's rest, the whole
+    // of this one waits too.
+    if (answering == AnswersAtThePause || !run->lateReports.empty()) {
         run->lateReports += report;
+        return true;
+    }
     if (answering == AnswersInPieces) {
         run->lateReports += report.substr(report.size() / 2);
         report.resize(report.size() / 2);
     }
-    if (answering != AnswersAtOnce && answering != AnswersInPieces)
-        return true;
     EditorKeyResult result = EditorWantsMore;
     for (char byte : report)
         if (result == EditorWantsMore)
