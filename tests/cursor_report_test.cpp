@@ -122,6 +122,13 @@ const ReportCase ReportCases[] = {
      NoReportAwaited,
      false},
     {NoReportAwaited,
+     "a name that terminals of both kinds give (PuTTY's 0): nothing named, the report after it "
+     "included",
+     {AskedWithName, TerminalSends("\x1b[>0;136;0c" + Answers)},
+     "[came 5;12]",
+     NoReportAwaited,
+     false},
+    {NoReportAwaited,
      "an earlier question's answers, then the name and the answers",
      {Asked, AskedWithName, TerminalSends(Answers + TmuxName + First + "\x1b[7;3R")},
      "[named rewraps][came 7;3]",
