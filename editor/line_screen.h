@@ -3,22 +3,25 @@
 // terminal to show the picture wanted (screen_picture.h): the prompt and the line, with the
 // cursor in its place.
 //
-// Places: the screen is reckoned in places, row * columns + column, from the start of the
-// screen row where the prompt's first row stands (row 0), as the resize decision counts
-// them; the line above an empty prompt stands above it, and only a redraw of the whole
-// prompt draws it. The state holds these invariants between calls:
+// Places: the screen is reckoned as the picture reckons it (screen_picture.h), in places,
+// row * columns + column, from the first row the editor draws: the line above an empty
+// prompt where the editor draws it (not once a resize left it as the terminal laid it out),
+// else the prompt's first row. The refresh, the resize and its decision all count so. The
+// state holds these invariants between calls:
 // - shownPlace is where the terminal's cursor is; when wrapPending, the cursor stands past
 //   the last column of the row before shownPlace's (shownPlace is then a row's start). That
 //   lasts only while drawing: between the editor's calls no wrap is pending.
-// - shownCells tells what each place of the rows from topRow to undrawnRow - 1 shows (a
-//   mark of the cell's bytes: 0 for nothing drawn, UnknownCell where nothing is known); places
-//   from shownCount on are blank. The wanted picture is laid out from the line's first
-//   laidOutLength bytes: the bytes after them are the start of an unfinished UTF-8
-//   character.
+// - shownCells tells what each place of the prompt's and the input's rows from topRow to
+//   undrawnRow - 1 shows (a mark of the cell's bytes: 0 for nothing drawn, UnknownCell where
+//   nothing is known); places from shownCount on are blank. The rows of the line above are
+//   the program's own line, drawn only by the redraws that start above the prompt, and
+//   never compared. The wanted picture is laid out from the line's first laidOutLength
+//   bytes: the bytes after them are the start of an unfinished UTF-8 character.
 // - The rows from topRow to undrawnRow - 1 are on the screen and can be reached by moving
 //   the cursor; rows above topRow may have scrolled away, and rows from undrawnRow on hold
 //   input not drawn (undrawnRow is SIZE_MAX when every row is drawn).
-// - knownPlace is the place after the line's first knownIndex bytes.
+// - screenTop is the row of places the screen's top row shows, where a report or a redraw
+//   from the screen's top told it and the drawing since kept count (NoScreenTop: not known).
 // - While a resize is unresolved (unresolvedResize holds what was drawn), where the terminal
 //   put what it showed is not known until it reports its cursor's place: nothing is drawn
 //   and the line is not changed (the keys typed wait in the exchange, cursor_report.h)
@@ -29,6 +32,7 @@
 #pragma once
 
 #include <cstddef>
+#include <climits>
 #include <cstdint>
 #include <optional>
 
@@ -36,9 +40,11 @@
 #include "editor/resize_decision.h"
 
 // The places the record of the screen holds: the longest line the program takes (1023
-// bytes, a tab 8 columns each) and its prompt fit, at any width.
+// bytes, a tab 8 columns each) and its prompt or the line above an empty prompt fit, at
+// any width.
 constexpr size_t LineScreenCells = 16384;
 constexpr uint32_t UnknownCell = UINT32_MAX;
+constexpr long NoScreenTop = LONG_MIN;
 
 struct LineScreen {
     const EditedLine *line;     // what is shown
@@ -46,24 +52,20 @@ struct LineScreen {
     const char *promptText;     // what stands before the input on its screen row
     size_t columns;             // the terminal's width
     size_t rows;                // and its height
-    size_t promptRows;          // the screen rows the prompt takes above its last
-    size_t promptEnd;           // the place after it
     size_t shownPlace;          // where the terminal's cursor is
     bool wrapPending;           // the terminal's cursor stands past the last column of its row
     size_t laidOutLength;       // the line's bytes laid out on the screen
     size_t topRow;              // rows above this may have scrolled off the screen
     size_t undrawnRow;          // rows from this on hold input not drawn, or SIZE_MAX
-    size_t knownIndex;          // a place worked out already, kept to save the work again:
-    size_t knownPlace;          // the place after the line's first knownIndex bytes
     std::optional<UnresolvedResize> unresolvedResize;  // resized: waits for the cursor's report
     bool inDoubtAfterContinue;  // continued: whether the screen is as left waits for it too
     bool askedAgain;            // a report beyond the screen had the terminal asked again
-    bool screenTopKnown;        // a report told which row of places the screen's top row
-    long screenTop;             // shows: this one (below 0: rows above the prompt's first)
+    long screenTop;             // the row of places the screen's top row shows (below 0: rows
+                                // above the first drawn), or NoScreenTop
     uint32_t shownCells[LineScreenCells];  // what the terminal shows, place by place
     size_t shownCount;                     // the places after these are blank
     bool lineAboveLeft;          // the line above an empty prompt is as the terminal laid it
-                                 // out after a resize, not as drawn
+                                 // out after a resize, not the editor's to draw
     TerminalResizing *terminal;  // what resizes showed of the terminal: the caller's, for the run
     void (*sendScreen)(const char *bytes, size_t count);  // where screen bytes go
     char screen[512];                                     // screen bytes not yet sent

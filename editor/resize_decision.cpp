@@ -3,13 +3,14 @@
 
 #include <cstdint>
 
-// The cursor's row (counted from the prompt's first) and column under each kind: a terminal
-// that rewraps keeps it on its character. Where the program drew a line that filled its
+// The cursor's row and column under each kind: a terminal that rewraps keeps it on its
+// character (its row counted in the new layout). Where the program drew a line that filled its
 // last row, the cursor stood on the blank written past the end, which the terminal keeps as
 // part of the line: it stays on that blank. Else, at the line's end on a row's last column,
 // it keeps it there with the wrap pending (tmux then reports the column after the last), or
 // takes it to the next row's start, as a report in the first column tells.
-// One that cuts keeps its row, and its column within the narrowest width it had.
+// One that cuts keeps its row (counted as drawn), and its column within the narrowest width
+// it had.
 struct CursorUnderEachKind {
     size_t rewrappedRow, rewrappedColumn;
     bool rewrappedPending;
@@ -22,14 +23,15 @@ static CursorUnderEachKind FindCursorUnderEachKind(const UnresolvedResize &drawn
 {
     size_t place = layout.cursorPlace, columns = layout.columns;
     bool onBlank = layout.cursorAfterEnd && drawn.cursorColumn == 0;
-    bool pending = layout.cursorAfterEnd && !onBlank && place > 0 && place % columns == 0;
+    bool pending = layout.cursorAfterEnd && !onBlank && place > layout.promptRow * columns &&
+                   place % columns == 0;
     if (pending && columns > 1 && report.came && report.column == 1)
         pending = false;
     CursorUnderEachKind cursor{};
     cursor.rewrappedRow = pending ? place / columns - 1 : place / columns;
     cursor.rewrappedColumn = pending ? columns - 1 : place % columns;
     cursor.rewrappedPending = pending;
-    cursor.cutRow = drawn.cursorRow - drawn.aboveRows;
+    cursor.cutRow = drawn.cursorRow;
     size_t lastColumn = drawn.narrowestColumns - 1;
     cursor.cutColumn = drawn.cursorColumn < lastColumn ? drawn.cursorColumn : lastColumn;
     return cursor;
@@ -66,16 +68,14 @@ static ResizeKind KindReported(const UnresolvedResize &drawn, const CursorUnderE
 
 // Where the two kinds do not agree on the prompt's first row and the report does not tell
 // them apart: where the report fits both, the kind the terminal's name tells; where no name
-// tells, or the report fits neither, or none came, the kind that moves fewer rows up. Its
-// failure leaves a copy of a row; the other's would erase rows of the dialogue above.
-static ResizeKind KindGuessed(const UnresolvedResize &drawn, const ResizeLayout &layout,
-                              const CursorUnderEachKind &cursor, bool both, ResizeKind named)
+// tells, or the report fits neither, or none came, the kind that moves fewer rows up to the
+// first row drawn. Its failure leaves a copy of a row; the other's would erase rows of the
+// dialogue above.
+static ResizeKind KindGuessed(const CursorUnderEachKind &cursor, bool both, ResizeKind named)
 {
     if (both && named != ResizeKindUnknown)
         return named;
-    size_t rewrapped = cursor.rewrappedRow + layout.aboveRows;
-    size_t cut = cursor.cutRow + drawn.aboveRows;
-    return rewrapped <= cut ? TerminalRewraps : TerminalCutsRows;
+    return cursor.rewrappedRow <= cursor.cutRow ? TerminalRewraps : TerminalCutsRows;
 }
 
 ResizeDecision DecideResize(const UnresolvedResize &drawn, const ResizeLayout &layout,
@@ -89,34 +89,37 @@ ResizeDecision DecideResize(const UnresolvedResize &drawn, const ResizeLayout &l
     // prompt that are the program's to draw again. Where both kinds put the prompt's first
     // row on the same screen row, that line is left as the terminal laid it out, and the
     // drawing is right whichever the terminal did.
-    size_t promptUp = cursor.cutRow, aboveOwn = 0;
-    bool agreed = kind == ResizeKindUnknown && cursor.rewrappedRow == cursor.cutRow;
+    size_t rewrappedUp = cursor.rewrappedRow - layout.promptRow;
+    size_t cutUp = cursor.cutRow - drawn.promptRow;
+    size_t promptUp = cutUp, aboveOwn = 0;
+    bool agreed = kind == ResizeKindUnknown && rewrappedUp == cutUp;
     if (!agreed) {
         if (kind == ResizeKindUnknown)
-            kind = KindGuessed(drawn, layout, cursor, both, named);
-        promptUp = kind == TerminalRewraps ? cursor.rewrappedRow : cursor.cutRow;
-        aboveOwn = kind == TerminalRewraps ? layout.aboveRows : drawn.aboveRows;
+            kind = KindGuessed(cursor, both, named);
+        promptUp = kind == TerminalRewraps ? rewrappedUp : cutUp;
+        aboveOwn = kind == TerminalRewraps ? layout.promptRow : drawn.promptRow;
     }
     // The line above is drawn again only where it fits on the screen with the prompt and
     // the input: else it is left as the terminal laid it out (in a narrow window, its rows
     // reach into the terminal's history).
-    bool aboveFits = layout.aboveRows + layout.inputRows <= layout.rows;
-    size_t aboveDrawn = aboveOwn > 0 && aboveFits ? layout.aboveRows : 0;
+    size_t inputRows = layout.pictureRows - layout.promptRow;
+    bool fits = inputRows <= layout.rows;
+    size_t aboveDrawn = aboveOwn > 0 && layout.pictureRows <= layout.rows ? layout.promptRow : 0;
     size_t rowsUp = promptUp + (aboveDrawn > 0 ? aboveOwn : 0);
     size_t aboveTop = !report.came ? SIZE_MAX : report.row > 0 ? report.row - 1 : 0;
-    size_t wanted = layout.fits ? rowsUp : layout.rows;
+    size_t wanted = fits ? rowsUp : layout.rows;
     decision.rowsUp = wanted < aboveTop ? wanted : aboveTop;
-    decision.fills = !layout.fits;
-    decision.lineAboveLeft = layout.aboveRows > 0 && aboveDrawn == 0;
+    decision.fills = !fits;
+    decision.lineAboveLeft = layout.promptRow > 0 && aboveDrawn == 0;
     if (decision.fills)
         return decision;
     // The screen's top reached first: the row there is the one the rows up give if they are
     // rows of the new layout, else the first of those drawn.
     size_t row = rowsUp - decision.rowsUp;
-    size_t lastRow = aboveDrawn + layout.inputRows - 1;
+    size_t lastRow = aboveDrawn + inputRows - 1;
     if (row > 0 && (kind != TerminalRewraps || row > lastRow))
         row = 0;
-    decision.firstRow = row + layout.aboveRows - aboveDrawn;
+    decision.firstRow = row;
     return decision;
 }
 

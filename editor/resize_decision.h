@@ -2,9 +2,9 @@
 // again: worked out from what was drawn, the input laid out at the new size, the terminal's
 // report of its cursor and what resizes showed of the terminal before. It draws nothing.
 //
-// Rows are counted one way here: from the first row drawn, which is the line above an empty
-// prompt where the program drew it, else the prompt's first row. A place is row * columns +
-// column.
+// Rows are counted one way here, as the line's screen counts them (line_screen.h): from the
+// first row drawn, which is the line above an empty prompt where the program drew it, else
+// the prompt's first row. A place is row * columns + column.
 #pragma once
 
 #include <cstddef>
@@ -30,7 +30,7 @@ struct TerminalResizing {
 // the resize waits for the cursor's report, and only then.
 struct UnresolvedResize {
     size_t cursorRow;              // the terminal's cursor's row as drawn
-    size_t aboveRows;              // the rows of the line above an empty prompt drawn above it
+    size_t promptRow;              // the prompt's first row: the rows of the line above drawn
     size_t cursorColumn;           // and its column
     size_t narrowestColumns;       // the narrowest width the terminal had since
     size_t cursorIndex;            // the line's bytes before the cursor as drawn
@@ -42,16 +42,14 @@ struct UnresolvedResize {
 // ... c, introducer '>' or '?'), or unknown where terminals of both kinds give that answer.
 ResizeKind KindOfTerminalNamed(char introducer, unsigned number);
 
-// The prompt and the input laid out at the new size.
+// The picture laid out at the new size, the line above an empty prompt in it: its first row
+// is that line's, else the prompt's.
 struct ResizeLayout {
     size_t columns, rows;  // the new size
-    size_t cursorPlace;    // the place of the cursor's character (or of the end), counted
-                           // from the prompt's first row
+    size_t cursorPlace;    // the place of the cursor's character (or of the end)
     bool cursorAfterEnd;   // the cursor stands after the last character drawn
-    size_t aboveRows;      // the rows of the line above an empty prompt, as the program
-                           // lays it out
-    size_t inputRows;      // the rows of the prompt and the input
-    bool fits;             // the prompt and the input fit on the screen
+    size_t promptRow;      // the prompt's first row: the rows of the line above
+    size_t pictureRows;    // the rows of the whole picture
 };
 
 // The terminal's report of its cursor's place, from 1; came is false when none came in time.
@@ -65,8 +63,8 @@ struct ResizeDecision {
     size_t rowsUp;       // the rows to move up from the cursor's row, to the row drawn from
     bool fills;          // the input does not fit: its rows that fit drawn from there
     size_t firstRow;     // else the row of the layout drawn from there, counted from the first
-                         // row of the line above an empty prompt
-    bool lineAboveLeft;  // that line is left as the terminal laid it out
+                         // row drawn now (the line above's, unless it is left)
+    bool lineAboveLeft;  // the line above an empty prompt is left as the terminal laid it out
 };
 
 // Which kind the report shows, where only one of the two puts the cursor where it is; where

@@ -12,7 +12,7 @@ static const char Caret[] = "^";
 // The letter after ^ for each control byte (DEL's is ?), as the terminal echoes them.
 static const char ControlLetters[] = "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_?";
 
-bool IsShownAsReplacement(Unit unit)
+static bool IsShownAsReplacement(Unit unit)
 {
     return !unit.valid || IsC1ControlUnit(unit);
 }
@@ -22,7 +22,7 @@ static bool IsTab(Unit unit)
     return unit.valid && unit.codePoint == '\t';
 }
 
-size_t InputUnitColumns(Unit unit, size_t place, size_t columns)
+static size_t InputUnitColumns(Unit unit, size_t place, size_t columns)
 {
     if (IsTab(unit))
         return 8 - place % columns % 8;
@@ -36,13 +36,13 @@ size_t InputUnitColumns(Unit unit, size_t place, size_t columns)
 
 // A two-column character that does not fit in a row's last column goes to the next row,
 // as terminals put it (the ^ and the letter of a control character are two characters).
-size_t PlaceWhereInputUnitStarts(Unit unit, size_t place, size_t columns)
+static size_t PlaceWhereInputUnitStarts(Unit unit, size_t place, size_t columns)
 {
     bool wide = unit.valid && unit.codePoint >= 0x80 && InputUnitColumns(unit, place, columns) == 2;
     return wide && place % columns == columns - 1 ? place + 1 : place;
 }
 
-size_t PlaceAfterInputUnit(Unit unit, size_t place, size_t columns)
+static size_t PlaceAfterInputUnit(Unit unit, size_t place, size_t columns)
 {
     size_t start = PlaceWhereInputUnitStarts(unit, place, columns);
     return start + InputUnitColumns(unit, start, columns);
@@ -59,23 +59,6 @@ static size_t PlaceAfterOwnUnit(Unit unit, size_t place, size_t columns)
     if (IsControlUnit(unit))
         return place;
     return PlaceAfterInputUnit(unit, place, columns);
-}
-
-size_t PlaceAfterOwnText(const char *text, size_t count, size_t columns)
-{
-    size_t place = 0;
-    for (size_t at = 0; at < count;) {
-        Unit unit = UnitAt(text + at, count - at);
-        place = PlaceAfterOwnUnit(unit, place, columns);
-        at += unit.length;
-    }
-    return place;
-}
-
-size_t RowsOfOwnText(const char *text, size_t count, size_t columns)
-{
-    size_t place = PlaceAfterOwnText(text, count, columns);
-    return place == 0 ? 1 : (place - 1) / columns + 1;
 }
 
 /* Filling the cells ----------------------------------------------------------------------- */
@@ -207,4 +190,10 @@ void LayOutPicture(const PictureText &text, size_t columns, ScreenPicture *pictu
     BlankCellsTo(&layout, rows * columns);
     if (rows * columns > picture->capacity)
         picture->whole = false;
+}
+
+size_t RowBeforePlace(const ScreenPicture &picture, size_t place)
+{
+    size_t promptStart = picture.promptRow * picture.columns;
+    return place > promptStart ? (place - 1) / picture.columns : picture.promptRow;
 }

@@ -1,8 +1,8 @@
 // The picture of what the line editor wants the terminal to show: the line above an empty
 // prompt, the prompt and the input laid out at a width, cell by cell, and the cursor's cell.
 // It is made by one pure function, and every other part of the editor that asks where a
-// character stands (the line's screen, the resize, the route below the input) asks by the
-// same rules.
+// character stands, how many rows a text takes or whether it fits (the refresh, the
+// resize, the earlier lines drawn again) lays out a picture and reads it.
 //
 // One coordinate system: rows from the first row the editor draws (the line above an empty
 // prompt, else the prompt's first row), columns from 0; a place is row * columns + column.
@@ -56,17 +56,6 @@ struct ScreenPicture {
 // set.
 void LayOutPicture(const PictureText &text, size_t columns, ScreenPicture *picture);
 
-// The rules, unit by unit, for those who lay out a part of the picture themselves: the
-// columns an input unit takes starting at place, the place where it starts (a wide
-// character moved past a row's last column), and the place after it; the place after the
-// program's own text, started at place 0.
-size_t InputUnitColumns(Unit unit, size_t place, size_t columns);
-size_t PlaceWhereInputUnitStarts(Unit unit, size_t place, size_t columns);
-size_t PlaceAfterInputUnit(Unit unit, size_t place, size_t columns);
-size_t PlaceAfterOwnText(const char *text, size_t count, size_t columns);
-
-// A unit of the input shown as U+FFFD (a byte of no character, a C1 control).
-bool IsShownAsReplacement(Unit unit);
-
-// The rows the program's own text takes (1 for an empty one).
-size_t RowsOfOwnText(const char *text, size_t count, size_t columns);
+// The row of the cell before place: the prompt's first row where place is that row's first
+// (the prompt's last row, for the input's start; the input's last row, for its end).
+size_t RowBeforePlace(const ScreenPicture &picture, size_t place);

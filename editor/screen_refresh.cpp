@@ -75,7 +75,7 @@ static void CountScrolledRows(LineScreen *screen)
 {
     size_t row = ShownRow(screen);
     auto lastRow = static_cast<long>(screen->rows) - 1;
-    if (screen->screenTopKnown && static_cast<long>(row) - screen->screenTop > lastRow)
+    if (screen->screenTop != NoScreenTop && static_cast<long>(row) - screen->screenTop > lastRow)
         screen->screenTop = static_cast<long>(row) - lastRow;
     if (row + 1 <= screen->topRow + screen->rows)
         return;
@@ -171,7 +171,7 @@ static void ClearFromRowStart(LineScreen *screen)
 
 size_t CursorScreenRow(const LineScreen *screen)
 {
-    if (!screen->screenTopKnown)
+    if (screen->screenTop == NoScreenTop)
         return SIZE_MAX;
     long row = static_cast<long>(ShownRow(screen)) - screen->screenTop;
     return row >= 0 ? static_cast<size_t>(row) : SIZE_MAX;
@@ -180,7 +180,6 @@ size_t CursorScreenRow(const LineScreen *screen)
 void SetCursorScreenRow(LineScreen *screen, size_t row)
 {
     screen->screenTop = static_cast<long>(ShownRow(screen)) - static_cast<long>(row);
-    screen->screenTopKnown = true;
 }
 
 /* Starting a redraw, and the questions -------------------------------------------------- */
@@ -214,28 +213,14 @@ void ClearFromRowsUp(LineScreen *screen, size_t rowsUp, bool joined)
         PutText(screen, "\x1b[C\x1b[J\r\x1b[K");  // the row's first column last, ending the wrap
 }
 
-void WriteOwnLine(LineScreen *screen, const char *text, size_t length)
-{
-    Put(screen, text, length);
-    PutText(screen, "\r\n");
-}
-
 /* The pictures ---------------------------------------------------------------------------- */
 
 // The picture wanted, laid out afresh for each refresh: one editor draws at a time, and no
 // signal handler draws.
 static PictureCell WantedCells[LineScreenCells];
 
-void LayOutLinePicture(const LineScreen *screen, size_t length, ScreenPicture *picture)
+void LayOutInRefreshCells(const LineScreen *screen, const PictureText &text, ScreenPicture *picture)
 {
-    size_t cursor = screen->line->cursor;
-    PictureText text{"",
-                     0,
-                     screen->promptText,
-                     strlen(screen->promptText),
-                     screen->line->bytes,
-                     length,
-                     cursor < length ? cursor : length};
     *picture = ScreenPicture{};
     picture->cells = WantedCells;
     picture->capacity = LineScreenCells;
@@ -244,7 +229,31 @@ void LayOutLinePicture(const LineScreen *screen, size_t length, ScreenPicture *p
 
 static void LayOutWanted(const LineScreen *screen, ScreenPicture *wanted)
 {
-    LayOutLinePicture(screen, screen->laidOutLength, wanted);
+    PictureText text = LinePictureText(screen, screen->laidOutLength, screen->line->cursor,
+                                       !screen->lineAboveLeft);
+    LayOutInRefreshCells(screen, text, wanted);
+}
+
+// The rows the prompt and the input take, and whether they fit on the screen.
+static size_t PromptAndInputRows(const ScreenPicture &picture)
+{
+    return picture.rows - picture.promptRow;
+}
+
+static bool FitsOnScreen(const LineScreen *screen, const ScreenPicture &picture)
+{
+    return PromptAndInputRows(picture) <= screen->rows;
+}
+
+// The first row to show when the prompt and the input need more rows than the screen has:
+// the rows shown end with the picture's last one, or start with the cursor's when that is
+// above them, and never above the prompt's last row.
+static size_t FirstRowShown(const LineScreen *screen, const ScreenPicture &picture)
+{
+    size_t top = RowBeforePlace(picture, picture.inputStart);
+    if (picture.rows > top + screen->rows)
+        top = picture.rows - screen->rows;
+    return picture.cursorRow < top ? picture.cursorRow : top;
 }
 
 // A mark of what a cell shows, to compare it with what was shown: 0 for nothing drawn, 1
@@ -284,10 +293,10 @@ static void SetShownMark(LineScreen *screen, size_t place, uint32_t mark)
     screen->shownCells[place] = mark;
 }
 
-void SetShownFromRow(LineScreen *screen, size_t row)
+// The terminal shows nothing from the start of row on, where its cursor is, and the rows
+// above as wanted, out of reach.
+static void SetShownFromRow(LineScreen *screen, const ScreenPicture &wanted, size_t row)
 {
-    ScreenPicture wanted;
-    LayOutWanted(screen, &wanted);
     size_t from = row * screen->columns;
     screen->shownCount = 0;
     for (size_t place = 0; place < from && place < LineScreenCells; ++place)
@@ -296,10 +305,12 @@ void SetShownFromRow(LineScreen *screen, size_t row)
     screen->wrapPending = false;
     screen->topRow = row;
     screen->undrawnRow = SIZE_MAX;
-    screen->screenTopKnown = false;
+    screen->screenTop = NoScreenTop;
 }
 
-void SetShownWindow(LineScreen *screen, size_t top)
+// The rows from top are shown from the screen's top row, where the cursor is, and nothing is
+// known of the others.
+static void SetShownWindow(LineScreen *screen, const ScreenPicture &wanted, size_t top)
 {
     size_t from = top * screen->columns;
     screen->shownCount = 0;
@@ -308,8 +319,19 @@ void SetShownWindow(LineScreen *screen, size_t top)
     screen->shownPlace = from;
     screen->wrapPending = false;
     screen->topRow = top;
-    screen->undrawnRow = BottomRow(screen) >= top + screen->rows ? top + screen->rows : SIZE_MAX;
-    screen->screenTopKnown = false;
+    screen->undrawnRow = wanted.rows > top + screen->rows ? top + screen->rows : SIZE_MAX;
+    screen->screenTop = NoScreenTop;
+}
+
+void SetShownAfterPrompt(LineScreen *screen)
+{
+    ScreenPicture wanted;
+    LayOutWanted(screen, &wanted);
+    size_t start = wanted.inputStart, columns = screen->columns;
+    SetShownFromRow(screen, wanted, start / columns + 1);  // the prompt, written
+    screen->shownPlace = start;
+    screen->wrapPending = start > wanted.promptRow * columns && start % columns == 0;
+    screen->topRow = RowBeforePlace(wanted, start);
 }
 
 /* The difference ------------------------------------------------------------------------ */
@@ -339,14 +361,15 @@ static Difference FindDifference(const LineScreen *screen, const ScreenPicture &
 }
 
 // The places to compare: every one the shown or the wanted picture holds, within the rows
-// that are drawn.
+// that are drawn, from the prompt's first row (the line above is the program's own line).
 static void FindComparedPlaces(const LineScreen *screen, const ScreenPicture &wanted, size_t *start,
                                size_t *end)
 {
     size_t columns = screen->columns;
     size_t last = wanted.inputEnd > screen->shownCount ? wanted.inputEnd : screen->shownCount;
     size_t windowEnd = screen->undrawnRow == SIZE_MAX ? SIZE_MAX : screen->undrawnRow * columns;
-    *start = wanted.rows <= screen->rows ? 0 : screen->topRow * columns;
+    size_t firstRow = FitsOnScreen(screen, wanted) ? 0 : screen->topRow;
+    *start = (firstRow > wanted.promptRow ? firstRow : wanted.promptRow) * columns;
     *end = last < windowEnd ? last : windowEnd;
 }
 
@@ -358,7 +381,7 @@ static bool CanDrawInPlace(const LineScreen *screen, const ScreenPicture &wanted
                            const Difference &difference)
 {
     size_t columns = screen->columns;
-    bool fits = wanted.rows <= screen->rows;
+    bool fits = FitsOnScreen(screen, wanted);
     if (fits && screen->undrawnRow != SIZE_MAX)
         return false;
     if (!CanReachRow(screen, wanted.cursorRow))
@@ -470,7 +493,58 @@ void RefreshScreen(LineScreen *screen)
     RefreshClearedScreen(screen, SIZE_MAX);
 }
 
-/* From the screen's top ----------------------------------------------------------------- */
+/* From a row, and from the screen's top ------------------------------------------------- */
+
+// Draws the rows of the line above from the cursor's row, at a row's start, as the program
+// writes its own lines: every cell of a row the line goes on from, the last row's up to its
+// last character, then a newline, which no rewrapping terminal joins to the prompt's row.
+static void DrawRowsAbovePrompt(LineScreen *screen, const ScreenPicture &wanted)
+{
+    size_t columns = screen->columns, from = ShownRow(screen) * columns;
+    size_t end = wanted.promptRow * columns;
+    if (from >= end)
+        return;
+    while (end > from && WantedMark(wanted, end - 1) == 0)
+        --end;
+    for (size_t place = from; place < end;)
+        place = WriteCell(screen, wanted, place);
+    PutText(screen, "\r\n");
+    screen->shownPlace = wanted.promptRow * columns;
+    screen->wrapPending = false;
+    CountScrolledRows(screen);
+}
+
+void RefreshFromRow(LineScreen *screen, size_t row, size_t screenRow)
+{
+    ScreenPicture wanted;
+    LayOutWanted(screen, &wanted);
+    SetShownFromRow(screen, wanted, row);
+    if (screenRow != SIZE_MAX)
+        SetCursorScreenRow(screen, screenRow);
+    DrawRowsAbovePrompt(screen, wanted);
+    RefreshScreen(screen);
+}
+
+void RefreshWindow(LineScreen *screen, size_t screenRow)
+{
+    ScreenPicture wanted;
+    LayOutWanted(screen, &wanted);
+    SetShownWindow(screen, wanted, FirstRowShown(screen, wanted));
+    if (screenRow != SIZE_MAX)
+        SetCursorScreenRow(screen, screenRow);
+    RefreshScreen(screen);
+}
+
+// The rows an earlier line takes as the terminal wraps it: its picture as a line above an
+// empty prompt, places only.
+static size_t RowsOfEarlierLine(const LineScreen *screen, const char *start, size_t length)
+{
+    if (length == 0)
+        return 1;
+    ScreenPicture picture{};
+    LayOutPicture(PictureText{start, length, "", 0, "", 0, 0}, screen->columns, &picture);
+    return picture.promptRow;
+}
 
 // Draws, at the screen's top, as many of the last lines before the prompt as fit in rows
 // (at most wanted of them), each wrapped as the terminal wraps it; returns the rows drawn.
@@ -480,8 +554,7 @@ static size_t DrawEarlierLines(LineScreen *screen, size_t rows, size_t wanted)
     size_t used = 0;
     for (size_t taken = 0; taken < wanted && first > screen->earlierOutput; ++taken) {
         const char *start = StartOfLineBefore(screen, first);
-        size_t lineRows =
-            RowsOfOwnText(start, static_cast<size_t>(first - 1 - start), screen->columns);
+        size_t lineRows = RowsOfEarlierLine(screen, start, static_cast<size_t>(first - 1 - start));
         if (used + lineRows > rows)
             break;
         used += lineRows;
@@ -498,22 +571,17 @@ static size_t DrawEarlierLines(LineScreen *screen, size_t rows, size_t wanted)
 
 void RefreshClearedScreen(LineScreen *screen, size_t earlierLinesWanted)
 {
-    if (!FitsOnScreen(screen)) {
-        SetShownWindow(screen, FirstRowShown(screen));
-        screen->screenTop = static_cast<long>(screen->topRow);
-    } else {
-        screen->shownPlace = 0;
-        screen->wrapPending = false;
-        size_t earlierRows =
-            DrawEarlierLines(screen, screen->rows - BottomRow(screen) - 1, earlierLinesWanted);
-        screen->shownCount = 0;
-        screen->topRow = 0;
-        screen->undrawnRow = SIZE_MAX;
-        screen->screenTop = -static_cast<long>(earlierRows);
-    }
-    screen->screenTopKnown = true;
     ScreenPicture wanted;
     LayOutWanted(screen, &wanted);
+    if (!FitsOnScreen(screen, wanted)) {
+        SetShownWindow(screen, wanted, FirstRowShown(screen, wanted));
+        screen->screenTop = static_cast<long>(screen->topRow);
+    } else {
+        size_t earlierRows =
+            DrawEarlierLines(screen, screen->rows - PromptAndInputRows(wanted), earlierLinesWanted);
+        SetShownFromRow(screen, wanted, wanted.promptRow);
+        screen->screenTop = static_cast<long>(wanted.promptRow) - static_cast<long>(earlierRows);
+    }
     size_t start = 0, end = 0;
     FindComparedPlaces(screen, wanted, &start, &end);
     DrawDifference(screen, wanted, FindDifference(screen, wanted, start, end), start, end);
@@ -523,7 +591,9 @@ void RefreshClearedScreen(LineScreen *screen, size_t earlierLinesWanted)
 
 void MoveBelowInput(LineScreen *screen)
 {
-    size_t lastRow = LastInputRow(screen);
+    ScreenPicture wanted;
+    LayOutWanted(screen, &wanted);
+    size_t lastRow = RowBeforePlace(wanted, wanted.inputEnd);
     if (!CanReachRow(screen, lastRow)) {
         PutText(screen, "\x1b[H");
         ClearFromRowStart(screen);

@@ -4,41 +4,21 @@
 
 #include "editor/screen_refresh.h"
 
-// Draws the prompt and the input again from the row the cursor is on (screenRow, from 0,
-// where a report told it), which is to show the row of them counted from the first row of
-// the line above an empty prompt; they fit on the screen from there, and the rows above are
-// left as the terminal laid them out.
-static void DrawFromRow(LineScreen *screen, size_t row, size_t screenRow)
-{
-    const char *above = nullptr;
-    size_t aboveLength = 0, aboveRows = RowsAbovePrompt(screen, &above, &aboveLength);
-    if (row < aboveRows) {
-        const char *start = TextRowStart(screen, above, aboveLength, row);
-        WriteOwnLine(screen, start, aboveLength - static_cast<size_t>(start - above));
-        if (screenRow != SIZE_MAX)  // the rows written, or up to the foot where they scrolled
-            screenRow = screenRow + aboveRows - row < screen->rows ? screenRow + aboveRows - row
-                                                                   : screen->rows - 1;
-        row = 0;
-    } else {
-        row -= aboveRows;
-    }
-    SetShownFromRow(screen, row);
-    if (screenRow != SIZE_MAX)
-        SetCursorScreenRow(screen, screenRow);
-    RefreshScreen(screen);
-}
-
 // What was drawn when the terminal was first resized since it was last drawn on.
-static UnresolvedResize DrawnBeforeResize(LineScreen *screen)
+static UnresolvedResize DrawnBeforeResize(const LineScreen *screen)
 {
+    const EditedLine *line = screen->line;
+    ScreenPicture shown{};  // the places of the picture drawn: the line whole, the cursor's
+    LayOutPicture(LinePictureText(screen, line->length, line->cursor, !screen->lineAboveLeft),
+                  screen->columns, &shown);
     bool onEditorsCursor =
-        screen->laidOutLength == screen->line->length && screen->shownPlace == CursorPlace(screen);
-    size_t aboveRows = screen->lineAboveLeft ? 0 : RowsAbovePrompt(screen);
-    return UnresolvedResize{aboveRows + ShownRow(screen),
-                            aboveRows,
+        screen->laidOutLength == line->length &&
+        screen->shownPlace == shown.cursorRow * screen->columns + shown.cursorColumn;
+    return UnresolvedResize{ShownRow(screen),
+                            shown.promptRow,
                             screen->shownPlace % screen->columns,
                             screen->columns,  // no wrap pending here
-                            onEditorsCursor ? screen->line->cursor : screen->laidOutLength,
+                            onEditorsCursor ? line->cursor : screen->laidOutLength,
                             screen->rows,
                             CursorScreenRow(screen)};
 }
@@ -63,21 +43,24 @@ bool AskAfterLineScreenResize(LineScreen *screen)
     return askName;
 }
 
-// The prompt and the input as laid out at the screen's size now.
-static ResizeLayout LayOutAfterResize(LineScreen *screen, const UnresolvedResize &drawn)
+// The picture laid out at the screen's size now, the line above an empty prompt in it, the
+// cursor where it was drawn.
+static ResizeLayout LayOutAfterResize(const LineScreen *screen, const UnresolvedResize &drawn)
 {
-    size_t index = drawn.cursorIndex;
-    size_t place = index == screen->line->cursor ? CursorPlace(screen) : PlaceAfter(screen, index);
+    ScreenPicture now{};
+    LayOutPicture(LinePictureText(screen, screen->line->length, drawn.cursorIndex, true),
+                  screen->columns, &now);
     return ResizeLayout{screen->columns,
                         screen->rows,
-                        place,
-                        index >= screen->laidOutLength,
-                        RowsAbovePrompt(screen),
-                        BottomRow(screen) + 1,
-                        FitsOnScreen(screen)};
+                        now.cursorRow * screen->columns + now.cursorColumn,
+                        drawn.cursorIndex >= screen->laidOutLength,
+                        now.promptRow,
+                        now.rows};
 }
 
-// Draws the prompt and the line again as the decision says, from the cursor's row.
+// Draws the prompt and the line again as the decision says, from the cursor's row. The row
+// above keeps its wrap where it is not the program's to draw again: rows of the input above
+// the screen's top, the line above left as the terminal laid it out.
 static void DrawAfterResize(LineScreen *screen, UnresolvedResize drawn, ReportedCursor report)
 {
     TerminalResizing *terminal = screen->terminal;
@@ -87,16 +70,13 @@ static void DrawAfterResize(LineScreen *screen, UnresolvedResize drawn, Reported
     screen->unresolvedResize.reset();
     screen->lineAboveLeft = decision.lineAboveLeft;
     screen->laidOutLength = screen->line->length;
-    ClearFromRowsUp(screen, decision.rowsUp, decision.fills || decision.firstRow > 0);
+    ClearFromRowsUp(screen, decision.rowsUp,
+                    decision.fills || decision.firstRow > 0 || decision.lineAboveLeft);
     size_t screenRow = report.came ? report.row - 1 - decision.rowsUp : SIZE_MAX;
-    if (decision.fills) {
-        SetShownWindow(screen, FirstRowShown(screen));
-        if (screenRow != SIZE_MAX)
-            SetCursorScreenRow(screen, screenRow);
-        RefreshScreen(screen);
-    } else {
-        DrawFromRow(screen, decision.firstRow, screenRow);
-    }
+    if (decision.fills)
+        RefreshWindow(screen, screenRow);
+    else
+        RefreshFromRow(screen, decision.firstRow, screenRow);
     SendScreenBytes(screen);
 }
 

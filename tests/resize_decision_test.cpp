@@ -1,6 +1,8 @@
 // The resize decision as a table: what was drawn, the layout at the new size and the
 // terminal's report, against where the drawing starts again. Rows are counted from the
-// first row drawn; columns from 0, the report's from 1.
+// first row drawn (the line above an empty prompt where it is drawn, else the prompt's),
+// in what was drawn, in the layout (the line above in it) and in the decision alike;
+// columns from 0, the report's from 1.
 #include <gtest/gtest.h>
 
 #include "editor/resize_decision.h"
@@ -20,22 +22,23 @@ TEST(ResizeDecision, ThePromptStartsWhereTheTerminalsKindPutsIt)
     // What was drawn holds the narrowest width since, the new one included.
     auto Typed = [](size_t columns) { return UnresolvedResize{1, 0, 5, columns, 23}; };
     auto TypedAt = [](size_t columns, size_t rows) {
-        size_t inputRows = (28 - 1) / columns + 1;
-        return ResizeLayout{columns, rows, 25, false, 0, inputRows, inputRows <= rows};
+        return ResizeLayout{columns, rows, 25, false, 0, (28 - 1) / columns + 1};
     };
     // "Type it." above an empty prompt, then 44 letters typed at 80 columns, the cursor
     // after them; and the same drawn at 44 columns, the cursor on the blank that ended the
-    // wrap, at the next row's start.
+    // wrap, at the next row's start. The prompt's first row is row 1.
     auto Exact = [](size_t columns) { return UnresolvedResize{1, 1, 44, columns, 44}; };
     const UnresolvedResize ExactDrawn = {2, 1, 0, 44, 44};
     auto ExactAt = [](size_t columns) {
-        return ResizeLayout{columns, 24, 44, true, 1, 44 / columns + 1, true};
+        return ResizeLayout{columns, 24, columns + 44, true, 1, 1 + 44 / columns + 1};
     };
     // A line above an empty prompt of 54 characters, and 5 typed under it at 80 columns:
-    // at 40 columns the line above takes two rows.
+    // at 40 columns the line above takes two rows, and the prompt's first row is row 2.
+    // Where the line above was left as the terminal laid it out, the prompt's row is the
+    // first drawn.
     const UnresolvedResize Short = {1, 1, 5, 40, 5};
     const UnresolvedResize ShortLeftAbove = {0, 0, 5, 30, 5};
-    const ResizeLayout ShortAt40 = {40, 24, 5, true, 2, 1, true};
+    const ResizeLayout ShortAt40 = {40, 24, 2 * 40 + 5, true, 2, 3};
     const struct {
         const char *what;
         UnresolvedResize drawn;
@@ -79,7 +82,7 @@ TEST(ResizeDecision, ThePromptStartsWhereTheTerminalsKindPutsIt)
          ShortAt40,
          ReportAt(5, 6),
          ResizeKindUnknown,
-         {ResizeKindUnknown, 0, false, 2, true}},
+         {ResizeKindUnknown, 0, false, 0, true}},
         {"the same at a terminal known to cut: the line above drawn again from its cut row",
          Short,
          ShortAt40,
@@ -91,13 +94,13 @@ TEST(ResizeDecision, ThePromptStartsWhereTheTerminalsKindPutsIt)
          ShortAt40,
          ReportAt(5, 6),
          TerminalCutsRows,
-         {TerminalCutsRows, 0, false, 2, true}},
+         {TerminalCutsRows, 0, false, 0, true}},
         {"44 letters at 44 columns: a rewrapping terminal keeps the wrap pending",
          Exact(44),
          ExactAt(44),
          ReportAt(3, 44),
          ResizeKindUnknown,
-         {ResizeKindUnknown, 0, false, 1, true}},
+         {ResizeKindUnknown, 0, false, 0, true}},
         {"at 22 columns, the last column, which either kind gives: the fewer rows up",
          Exact(22),
          ExactAt(22),
@@ -136,7 +139,7 @@ TEST(ResizeDecision, ThePromptStartsWhereTheTerminalsKindPutsIt)
          {TerminalCutsRows, 2, false, 0, false}},
         {"\"? \" and two letters drawn at 2 columns, then one: the cursor on the blank",
          {2, 0, 0, 1, 2},
-         {1, 24, 4, true, 0, 5, true},
+         {1, 24, 4, true, 0, 5},
          ReportAt(10, 1),
          ResizeKindUnknown,
          {ResizeKindUnknown, 2, false, 0, false}},
@@ -154,13 +157,13 @@ TEST(ResizeDecision, ThePromptStartsWhereTheTerminalsKindPutsIt)
          {TerminalRewraps, 0, false, 1, false}},
         {"one column: the line above left as the terminal laid it out",
          {1, 1, 2, 1, 2},
-         {1, 6, 2, true, 8, 2, true},
+         {1, 6, 8 + 2, true, 8, 8 + 2},
          ReportAt(6, 1),
          ResizeKindUnknown,
-         {ResizeKindUnknown, 0, false, 8, true}},
+         {ResizeKindUnknown, 0, false, 0, true}},
         {"two columns, the line above drawn again with the input",
          {1, 1, 3, 2, 3},
-         {2, 24, 3, false, 4, 2, true},
+         {2, 24, 4 * 2 + 3, false, 4, 4 + 2},
          ReportAt(10, 2),
          ResizeKindUnknown,
          {ResizeKindUnknown, 1, false, 0, false}},
@@ -168,13 +171,13 @@ TEST(ResizeDecision, ThePromptStartsWhereTheTerminalsKindPutsIt)
          "terminal that cuts puts the cursor below the fewest rows it had (tmux brought rows "
          "back from its history)",
          {4, 0, 0, 1, 2, 1},
-         {80, 24, 4, true, 0, 1, true},
+         {80, 24, 4, true, 0, 1},
          ReportAt(13, 1),
          ResizeKindUnknown,
          {ResizeKindUnknown, 0, false, 0, false}},
         {"the same reported on the first row: a terminal that cuts, learned",
          {4, 0, 0, 1, 2, 1},
-         {80, 24, 4, true, 0, 1, true},
+         {80, 24, 4, true, 0, 1},
          ReportAt(1, 1),
          ResizeKindUnknown,
          {TerminalCutsRows, 0, false, 0, false}},
@@ -194,13 +197,13 @@ TEST(ResizeDecision, ThePromptStartsWhereTheTerminalsKindPutsIt)
         {"konsole widened again, the kind learned as cut: not where a cut puts the row, where a "
          "rewrap puts the column",
          {3, 1, 5, 40, 85, 24, 10},
-         {80, 24, 85, false, 1, 2, true},
+         {80, 24, 80 + 85, false, 1, 1 + 2},
          ReportAt(10, 6),
          TerminalCutsRows,
          {TerminalRewraps, 2, false, 0, false}},
         {"no report, and the two kinds as many rows up: as rewrapped, the line above drawn again",
          {2, 0, 5, 40, 5},
-         {40, 24, 5, true, 2, 1, true},
+         {40, 24, 2 * 40 + 5, true, 2, 2 + 1},
          NoReport,
          ResizeKindUnknown,
          {ResizeKindUnknown, 2, false, 0, false}},
