@@ -134,21 +134,22 @@ void ShowTypedAtEnd(LineScreen *screen)
     if (UnitStartAt(line, line->length - 1) < screen->laidOutLength)
         screen->laidOutLength = UnitStartAt(line, line->length - 1);  // it finishes a unit
     screen->laidOutLength = LengthToLayOut(screen);
-    RefreshScreen(screen);
+    RefreshScreen(screen, line->length - 1);
 }
 
 void ShowUndrawnEnd(LineScreen *screen)
 {
-    if (screen->laidOutLength == screen->line->length)
+    size_t unchanged = screen->laidOutLength;
+    if (unchanged == screen->line->length)
         return;
     screen->laidOutLength = screen->line->length;
-    RefreshScreen(screen);
+    RefreshScreen(screen, unchanged);
 }
 
-void ShowLineChanged(LineScreen *screen, size_t /*index*/)
+void ShowLineChanged(LineScreen *screen, size_t index)
 {
     screen->laidOutLength = screen->line->length;
-    RefreshScreen(screen);
+    RefreshScreen(screen, index);
 }
 
 bool HasLineScreenSize(const LineScreen *screen, size_t columns, size_t rows)
@@ -161,10 +162,8 @@ bool HasLineScreenSize(const LineScreen *screen, size_t columns, size_t rows)
 // The record is the picture's cells of the input, in order: what the terminal was sent.
 void RecordLineAsDrawn(const LineScreen *screen, void (*record)(const char *bytes, size_t count))
 {
-    ScreenPicture picture;
-    LayOutInRefreshCells(screen,
-                         LinePictureText(screen, screen->line->length, screen->line->cursor, false),
-                         &picture);
+    const ScreenPicture &picture = LayOutInRefreshCells(
+        screen, LinePictureText(screen, screen->line->length, screen->line->cursor, false));
     size_t end = picture.inputEnd < picture.capacity ? picture.inputEnd : picture.capacity;
     for (size_t place = picture.inputStart; place < end; ++place) {
         const PictureCell &cell = picture.cells[place];

@@ -156,6 +156,35 @@ static size_t LayOutOwnText(Layout *layout, const char *text, size_t count, size
     return place;
 }
 
+// Lays the input out from its first at bytes on, which end at place, and finishes the
+// picture.
+static void LayOutInputFrom(Layout *layout, const PictureText &text, size_t at, size_t place)
+{
+    ScreenPicture *picture = layout->picture;
+    size_t columns = picture->columns, cursorPlace = picture->inputStart;
+    while (at < text.inputLength) {
+        Unit unit = UnitAt(text.input + at, text.inputLength - at);
+        if (at == text.cursor)
+            cursorPlace = PlaceWhereInputUnitStarts(unit, place, columns);
+        place = LayOutInputUnit(layout, unit, text.input + at, place);
+        at += unit.length;
+        if (unit.valid)
+            picture->checkpoint = PictureCheckpoint{true, text, at, place, layout->lastDrawn};
+    }
+    if (text.cursor >= text.inputLength)
+        cursorPlace = place;
+    picture->inputEnd = place;
+    picture->cursorRow = cursorPlace / columns;
+    picture->cursorColumn = cursorPlace % columns;
+    size_t rows = place == 0 ? 1 : (place - 1) / columns + 1;  // to the last cell's row
+    if (picture->cursorRow + 1 > rows)
+        rows = picture->cursorRow + 1;
+    picture->rows = rows;
+    BlankCellsTo(layout, rows * columns);
+    if (rows * columns > picture->capacity)
+        picture->whole = false;
+}
+
 void LayOutPicture(const PictureText &text, size_t columns, ScreenPicture *picture)
 {
     picture->columns = columns;
@@ -170,26 +199,25 @@ void LayOutPicture(const PictureText &text, size_t columns, ScreenPicture *pictu
     place = LayOutOwnText(&layout, text.prompt, text.promptLength, place);
     picture->inputStart = place;
     layout.lastDrawn = SIZE_MAX;  // a mark before any character of the input is not drawn
-    size_t cursorPlace = place;
-    for (size_t at = 0; at < text.inputLength;) {
-        Unit unit = UnitAt(text.input + at, text.inputLength - at);
-        if (at == text.cursor)
-            cursorPlace = PlaceWhereInputUnitStarts(unit, place, columns);
-        place = LayOutInputUnit(&layout, unit, text.input + at, place);
-        at += unit.length;
+    picture->checkpoint.kept = false;
+    LayOutInputFrom(&layout, text, 0, place);
+}
+
+void LayOutPictureAgain(const PictureText &text, size_t columns, size_t unchanged,
+                        ScreenPicture *picture)
+{
+    const PictureCheckpoint kept = picture->checkpoint;
+    bool same = kept.kept && picture->columns == columns && kept.text.above == text.above &&
+                kept.text.aboveLength == text.aboveLength && kept.text.prompt == text.prompt &&
+                kept.text.promptLength == text.promptLength && kept.text.input == text.input;
+    if (!same || kept.index > unchanged || kept.index > text.inputLength ||
+        text.cursor < kept.index) {
+        LayOutPicture(text, columns, picture);
+        return;
     }
-    if (text.cursor >= text.inputLength)
-        cursorPlace = place;
-    picture->inputEnd = place;
-    picture->cursorRow = cursorPlace / columns;
-    picture->cursorColumn = cursorPlace % columns;
-    size_t rows = place == 0 ? 1 : (place - 1) / columns + 1;  // to the last cell's row
-    if (picture->cursorRow + 1 > rows)
-        rows = picture->cursorRow + 1;
-    picture->rows = rows;
-    BlankCellsTo(&layout, rows * columns);
-    if (rows * columns > picture->capacity)
-        picture->whole = false;
+    picture->whole = true;  // the cells before are within the rows, which the end checks
+    Layout layout{picture, kept.lastDrawn, kept.place};  // the cells from there on are stale
+    LayOutInputFrom(&layout, text, kept.index, kept.place);
 }
 
 size_t RowBeforePlace(const ScreenPicture &picture, size_t place)

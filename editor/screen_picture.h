@@ -39,6 +39,18 @@ struct PictureCell {
     bool rightHalf;  // the second column of a wide character
 };
 
+// Where laying the same text out again may go on from: after the input's last whole
+// character. A byte after a whole character never changes how the bytes before it decode
+// (their sequences end at the character's first byte, which continues none), and only
+// bytes of no character follow it, which join no marks to the cells before.
+struct PictureCheckpoint {
+    bool kept;
+    PictureText text;  // what was laid out
+    size_t index;      // the input's bytes laid out by then
+    size_t place;      // the place after them
+    size_t lastDrawn;  // the last cell drawn (SIZE_MAX: none), which a mark joins
+};
+
 struct ScreenPicture {
     size_t columns;
     size_t rows;        // the rows it takes, the cursor's row included
@@ -50,11 +62,18 @@ struct ScreenPicture {
     PictureCell *cells;  // rows * columns of them, row by row, when capacity holds them all
     size_t capacity;     // the caller's cells (0: the places alone are laid out)
     bool whole;          // every cell fitted in capacity
+    PictureCheckpoint checkpoint;
 };
 
 // Lays text out at columns (at least 1) into picture, whose cells and capacity the caller
 // set.
 void LayOutPicture(const PictureText &text, size_t columns, ScreenPicture *picture);
+
+// The same, where picture was last laid out at columns from text as it is but for its
+// input's bytes from unchanged on, and the cursor: where the checkpoint stands before both,
+// the layout goes on from there, the cells before it kept.
+void LayOutPictureAgain(const PictureText &text, size_t columns, size_t unchanged,
+                        ScreenPicture *picture);
 
 // The row of the cell before place: the prompt's first row where place is that row's first
 // (the prompt's last row, for the input's start; the input's last row, for its end).

@@ -215,23 +215,24 @@ void ClearFromRowsUp(LineScreen *screen, size_t rowsUp, bool joined)
 
 /* The pictures ---------------------------------------------------------------------------- */
 
-// The picture wanted, laid out afresh for each refresh: one editor draws at a time, and no
-// signal handler draws.
+// The picture wanted, kept from one refresh to the next, so that a change at the line's end
+// is laid out from there on: one editor draws at a time, and no signal handler draws.
 static PictureCell WantedCells[LineScreenCells];
+static ScreenPicture Wanted = {0, 0, 0, 0, 0, 0, 0, WantedCells, LineScreenCells, false, {}};
 
-void LayOutInRefreshCells(const LineScreen *screen, const PictureText &text, ScreenPicture *picture)
+const ScreenPicture &LayOutInRefreshCells(const LineScreen *screen, const PictureText &text)
 {
-    *picture = ScreenPicture{};
-    picture->cells = WantedCells;
-    picture->capacity = LineScreenCells;
-    LayOutPicture(text, screen->columns, picture);
+    LayOutPicture(text, screen->columns, &Wanted);
+    return Wanted;
 }
 
-static void LayOutWanted(const LineScreen *screen, ScreenPicture *wanted)
+// The picture wanted, where the line's first unchanged bytes are as at the last layout.
+static const ScreenPicture &LayOutWanted(const LineScreen *screen, size_t unchanged = 0)
 {
     PictureText text = LinePictureText(screen, screen->laidOutLength, screen->line->cursor,
                                        !screen->lineAboveLeft);
-    LayOutInRefreshCells(screen, text, wanted);
+    LayOutPictureAgain(text, screen->columns, unchanged, &Wanted);
+    return Wanted;
 }
 
 // The rows the prompt and the input take, and whether they fit on the screen.
@@ -325,8 +326,7 @@ static void SetShownWindow(LineScreen *screen, const ScreenPicture &wanted, size
 
 void SetShownAfterPrompt(LineScreen *screen)
 {
-    ScreenPicture wanted;
-    LayOutWanted(screen, &wanted);
+    const ScreenPicture &wanted = LayOutWanted(screen);
     size_t start = wanted.inputStart, columns = screen->columns;
     SetShownFromRow(screen, wanted, start / columns + 1);  // the prompt, written
     screen->shownPlace = start;
@@ -476,10 +476,9 @@ static void DrawDifference(LineScreen *screen, const ScreenPicture &wanted,
         MoveTo(screen, cursor);
 }
 
-void RefreshScreen(LineScreen *screen)
+void RefreshScreen(LineScreen *screen, size_t unchanged)
 {
-    ScreenPicture wanted;
-    LayOutWanted(screen, &wanted);
+    const ScreenPicture &wanted = LayOutWanted(screen, unchanged);
     size_t start = 0, end = 0;
     FindComparedPlaces(screen, wanted, &start, &end);
     Difference difference = FindDifference(screen, wanted, start, end);
@@ -516,8 +515,7 @@ static void DrawRowsAbovePrompt(LineScreen *screen, const ScreenPicture &wanted)
 
 void RefreshFromRow(LineScreen *screen, size_t row, size_t screenRow)
 {
-    ScreenPicture wanted;
-    LayOutWanted(screen, &wanted);
+    const ScreenPicture &wanted = LayOutWanted(screen);
     SetShownFromRow(screen, wanted, row);
     if (screenRow != SIZE_MAX)
         SetCursorScreenRow(screen, screenRow);
@@ -527,8 +525,7 @@ void RefreshFromRow(LineScreen *screen, size_t row, size_t screenRow)
 
 void RefreshWindow(LineScreen *screen, size_t screenRow)
 {
-    ScreenPicture wanted;
-    LayOutWanted(screen, &wanted);
+    const ScreenPicture &wanted = LayOutWanted(screen);
     SetShownWindow(screen, wanted, FirstRowShown(screen, wanted));
     if (screenRow != SIZE_MAX)
         SetCursorScreenRow(screen, screenRow);
@@ -571,8 +568,7 @@ static size_t DrawEarlierLines(LineScreen *screen, size_t rows, size_t wanted)
 
 void RefreshClearedScreen(LineScreen *screen, size_t earlierLinesWanted)
 {
-    ScreenPicture wanted;
-    LayOutWanted(screen, &wanted);
+    const ScreenPicture &wanted = LayOutWanted(screen);
     if (!FitsOnScreen(screen, wanted)) {
         SetShownWindow(screen, wanted, FirstRowShown(screen, wanted));
         screen->screenTop = static_cast<long>(screen->topRow);
@@ -591,8 +587,7 @@ void RefreshClearedScreen(LineScreen *screen, size_t earlierLinesWanted)
 
 void MoveBelowInput(LineScreen *screen)
 {
-    ScreenPicture wanted;
-    LayOutWanted(screen, &wanted);
+    const ScreenPicture &wanted = LayOutWanted(screen);
     size_t lastRow = RowBeforePlace(wanted, wanted.inputEnd);
     if (!CanReachRow(screen, lastRow)) {
         PutText(screen, "\x1b[H");

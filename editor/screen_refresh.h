@@ -18,10 +18,9 @@ const char *LineAbovePrompt(const LineScreen *screen, size_t *length);
 // lineAbove.
 PictureText LinePictureText(const LineScreen *screen, size_t length, size_t cursor, bool lineAbove);
 
-// Lays text out at the screen's width in cells of the refresh's own (valid until the next
-// picture is laid out in them).
-void LayOutInRefreshCells(const LineScreen *screen, const PictureText &text,
-                          ScreenPicture *picture);
+// Lays text out at the screen's width in the refresh's own picture (valid until the next
+// is laid out there).
+const ScreenPicture &LayOutInRefreshCells(const LineScreen *screen, const PictureText &text);
 
 // The row the terminal's cursor is on, and its screen row (from 0) where screenTop is known
 // (SIZE_MAX: not known); the screen row a report gives now.
@@ -47,8 +46,10 @@ void SetShownAfterPrompt(LineScreen *screen);
 // The one routine that writes the picture: it compares the picture wanted with the one
 // shown and sends the difference, the cursor left in its cell. Where a row it must draw is
 // out of reach, it clears the screen and draws from its top (the earlier lines that fit,
-// the prompt and the input, or the input's rows that fit).
-void RefreshScreen(LineScreen *screen);
+// the prompt and the input, or the input's rows that fit). The line's first unchanged
+// bytes are as when it was last laid out (0: nothing is told), which spares laying them
+// out again.
+void RefreshScreen(LineScreen *screen, size_t unchanged = 0);
 
 // The same, where the terminal shows nothing from the start of row on, where its cursor is,
 // on screen row screenRow (SIZE_MAX: not known), and the rows above as the picture wanted

@@ -18,6 +18,27 @@ struct Laid {
     size_t promptRow, cursorRow, cursorColumn;
 };
 
+// The rows of a picture laid out, cell by cell, a blank row's end left out.
+Laid ShownRows(const ScreenPicture &picture)
+{
+    Laid laid{{}, picture.promptRow, picture.cursorRow, picture.cursorColumn};
+    size_t columns = picture.columns;
+    for (size_t row = 0; row < picture.rows; ++row) {
+        std::string shown;
+        for (size_t column = 0; column < columns; ++column) {
+            const PictureCell &cell = picture.cells[row * columns + column];
+            if (cell.bytes != nullptr)
+                shown.append(cell.bytes, cell.length).append(cell.marks, cell.marksLength);
+            else if (!cell.rightHalf)
+                shown += ' ';
+        }
+        while (!shown.empty() && shown.back() == ' ')
+            shown.pop_back();
+        laid.rows.push_back(shown);
+    }
+    return laid;
+}
+
 Laid LayOut(const std::string &above, const std::string &prompt, const std::string &input,
             size_t cursor, size_t columns)
 {
@@ -29,21 +50,15 @@ Laid LayOut(const std::string &above, const std::string &prompt, const std::stri
                      input.data(), input.size(), cursor};
     LayOutPicture(text, columns, &picture);
     EXPECT_TRUE(picture.whole);
-    Laid laid{{}, picture.promptRow, picture.cursorRow, picture.cursorColumn};
-    for (size_t row = 0; row < picture.rows; ++row) {
-        std::string shown;
-        for (size_t column = 0; column < columns; ++column) {
-            const PictureCell &cell = cells[row * columns + column];
-            if (cell.bytes != nullptr)
-                shown.append(cell.bytes, cell.length).append(cell.marks, cell.marksLength);
-            else if (!cell.rightHalf)
-                shown += ' ';
-        }
-        while (!shown.empty() && shown.back() == ' ')
-            shown.pop_back();
-        laid.rows.push_back(shown);
-    }
-    return laid;
+    return ShownRows(picture);
+}
+
+std::string RowsShown(const Laid &laid)
+{
+    std::string shown;
+    for (const std::string &row : laid.rows)
+        shown += ShowInvisible(row) + "|";
+    return shown;
 }
 
 TEST(ScreenPicture, TheLineIsLaidOutCellByCellWithTheCursorsCell)
@@ -264,12 +279,7 @@ TEST(ScreenPicture, TheLineIsLaidOutCellByCellWithTheCursorsCell)
     for (const auto &c : cases) {
         size_t cursor = c.cursor == SIZE_MAX ? c.input.size() : c.cursor;
         Laid laid = LayOut(c.above, c.prompt, c.input, cursor, c.columns);
-        std::string expected, shown;
-        for (const std::string &row : c.rows)
-            expected += ShowInvisible(row) + "|";
-        for (const std::string &row : laid.rows)
-            shown += ShowInvisible(row) + "|";
-        EXPECT_EQ(shown, expected) << c.what;
+        EXPECT_EQ(RowsShown(laid), RowsShown(Laid{c.rows, 0, 0, 0})) << c.what;
         EXPECT_EQ(laid.promptRow, c.promptRow) << c.what;
         EXPECT_EQ(laid.cursorRow, c.cursorRow) << c.what;
         EXPECT_EQ(laid.cursorColumn, c.cursorColumn) << c.what;
@@ -289,6 +299,87 @@ TEST(ScreenPicture, TooFewCellsStillGiveThePlaces)
     EXPECT_EQ(picture.inputEnd, 32u);
     EXPECT_EQ(picture.cursorRow, 3u);
     EXPECT_EQ(picture.cursorColumn, 2u);
+}
+
+// Every cell of a picture's rows, one by one: its bytes and marks, > for a right half.
+std::string CellsShown(const ScreenPicture &picture)
+{
+    std::string shown;
+    for (size_t place = 0; place < picture.rows * picture.columns; ++place) {
+        const PictureCell &cell = picture.cells[place];
+        shown += "[";
+        if (cell.bytes != nullptr)
+            shown += ShowInvisible(std::string(cell.bytes, cell.length) +
+                                   std::string(cell.marks, cell.marksLength));
+        shown += cell.rightHalf ? ">]" : "]";
+    }
+    return shown;
+}
+
+// A picture laid out again after each change, in the same cells and from the same bytes but
+// for the change, is the picture laid out afresh: the cells it kept from before the change,
+// the units that a later byte finishes or joins, and the cells after the new end.
+TEST(ScreenPicture, LaidOutAgainAfterAChangeItIsThePictureLaidOutAfresh)
+{
+    struct Step {
+        std::string input;
+        size_t unchanged;  // its bytes as in the step before
+        size_t cursor;     // SIZE_MAX: at the end
+        size_t columns = 5;
+    };
+    const struct {
+        const char *what;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"letters typed at the end", {{"All", 0, SIZE_MAX}, {"All s", 3, SIZE_MAX}}},
+        {"a byte that finishes the character its bytes before began",
+         {{"abcdefgh\xe6\x97", 0, SIZE_MAX}, {"abcdefgh" + Sun, 10, SIZE_MAX}}},
+        {"a mark typed after the last letter, and another",
+         {{"abcdefgh", 0, SIZE_MAX},
+          {"abcdefgh" + Acute, 8, SIZE_MAX},
+          {"abcdefgh" + Acute + Acute, 10, SIZE_MAX}}},
+        {"a letter inserted in the middle, the cursor after it",
+         {{"abcdefghijkl", 0, SIZE_MAX}, {"abcdefXghijkl", 6, 7}}},
+        {"the last two characters swapped, a wide one and a letter, the cursor after them",
+         {{"abcdefghij" + Sun + "k", 0, SIZE_MAX}, {"abcdefghijk" + Sun, 10, SIZE_MAX}}},
+        {"the cursor moved back before the last letter",
+         {{"abcdefghijkl", 0, SIZE_MAX}, {"abcdefghijkl", 12, 2}}},
+        {"rubbed out to fewer rows, then typed on past the rows laid out before",
+         {{std::string(20, 'x'), 0, SIZE_MAX},
+          {"abcdefgh", 0, SIZE_MAX},
+          {"abcdefghij", 8, SIZE_MAX},
+          {"abcdefghijklmn", 10, SIZE_MAX}}},
+        {"a wide character moved past a row's last column, then a letter",
+         {{"abc" + Sun + Sun + "xyzw", 0, SIZE_MAX, 4},
+          {"abc" + Sun + Sun + "xyzwv", 13, SIZE_MAX, 4}}},
+        {"another width: laid out afresh",
+         {{"abcdefghijkl", 0, SIZE_MAX}, {"abcdefghijklm", 12, SIZE_MAX, 7}}},
+    };
+    for (const auto &c : cases) {
+        std::vector<PictureCell> cells(4096);
+        ScreenPicture picture{};
+        picture.cells = cells.data();
+        picture.capacity = cells.size();
+        char input[64] = {};
+        for (size_t step = 0; step < c.steps.size(); ++step) {
+            const Step &s = c.steps[step];
+            s.input.copy(input, sizeof input);
+            size_t cursor = s.cursor == SIZE_MAX ? s.input.size() : s.cursor;
+            PictureText text{"", 0, "? ", 2, input, s.input.size(), cursor};
+            LayOutPictureAgain(text, s.columns, s.unchanged, &picture);
+            std::vector<PictureCell> freshCells(4096);
+            ScreenPicture afresh{};
+            afresh.cells = freshCells.data();
+            afresh.capacity = freshCells.size();
+            LayOutPicture(text, s.columns, &afresh);
+            std::string what = std::string(c.what) + ", step " + std::to_string(step + 1);
+            EXPECT_EQ(CellsShown(picture), CellsShown(afresh)) << what;
+            EXPECT_EQ(picture.rows, afresh.rows) << what;
+            EXPECT_EQ(picture.inputEnd, afresh.inputEnd) << what;
+            EXPECT_EQ(picture.cursorRow, afresh.cursorRow) << what;
+            EXPECT_EQ(picture.cursorColumn, afresh.cursorColumn) << what;
+        }
+    }
 }
 
 }  // namespace
