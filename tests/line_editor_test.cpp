@@ -689,6 +689,12 @@ TEST(LineEditor, AResizeDrawsThePromptAndTheLineAgainAndNothingAboveThem)
             EditOnScreen({Keys("abc"), Resize(20, 6), Keys("d")}, 40, 6, Above, c.kind, false);
         EXPECT_EQ(shown.screen, c.screen) << "the kind not known, the terminal " << c.kind;
     }
+    // Where the screen's top cuts into the line above an empty prompt (the rewrapping
+    // terminal kept the cursor's row, and that line's first rows went into its history), it
+    // is drawn again from the row at the top, and none of it twice.
+    Shown cutAbove = EditOnScreen({Keys("abc"), Resize(10, 6), Keys("d")}, 40, 6,
+                                  "The line above the empty one.\n", TerminalRewraps);
+    EXPECT_EQ(cutAbove.screen, "mpty one.\nabcd\n") << "the line above drawn from its third row";
 }
 
 }  // namespace
