@@ -31,8 +31,8 @@
 // refresh draws the difference.
 #pragma once
 
-#include <cstddef>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 

@@ -1,5 +1,5 @@
 // Where the prompt and the line stand after the terminal was resized, and how to draw them
-// again: worked out from what was drawn, the input laid out at the new size, the terminal's
+// again: worked out from what was drawn, the picture laid out at the new size, the terminal's
 // report of its cursor and what resizes showed of the terminal before. It draws nothing.
 //
 // Rows are counted one way here, as the line's screen counts them (line_screen.h): from the

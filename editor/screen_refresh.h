@@ -1,6 +1,7 @@
-// The routines of the line's screen that its record (line_screen.cpp), its refresh
-// (screen_refresh.cpp, the one file that writes screen bytes) and its resizes
-// (screen_resize.cpp) share. Places are reckoned as line_screen.h says.
+// The routines of the line's screen that its entry points (line_screen.cpp), its refresh
+// (screen_refresh.cpp, the one file that writes screen bytes and keeps the record of what
+// the terminal shows) and its resizes (screen_resize.cpp) share. Places are reckoned as
+// line_screen.h says.
 #pragma once
 
 #include <cstddef>
@@ -14,8 +15,8 @@ const char *StartOfLineBefore(const LineScreen *screen, const char *end);
 const char *LineAbovePrompt(const LineScreen *screen, size_t *length);
 
 // What the picture of the prompt and the line's first length bytes is laid out from, the
-// cursor before the line's first cursor bytes, with the line above an empty prompt when
-// lineAbove.
+// cursor after the line's first cursor bytes (at most length), with the line above an empty
+// prompt when lineAbove.
 PictureText LinePictureText(const LineScreen *screen, size_t length, size_t cursor, bool lineAbove);
 
 // Lays text out at the screen's width in the refresh's own picture (valid until the next
