@@ -43,16 +43,18 @@ bool AskAfterLineScreenResize(LineScreen *screen)
     return askName;
 }
 
-// The picture laid out at the screen's size now, the line above an empty prompt in it, the
-// cursor where it was drawn.
+// The picture laid out at the screen's size now, the line above an empty prompt in it, and
+// the place in it of the cursor as drawn (places only, both).
 static ResizeLayout LayOutAfterResize(const LineScreen *screen, const UnresolvedResize &drawn)
 {
-    ScreenPicture now{};
-    LayOutPicture(LinePictureText(screen, screen->line->length, drawn.cursorIndex, true),
-                  screen->columns, &now);
+    const EditedLine *line = screen->line;
+    ScreenPicture now{}, drawnCursor{};
+    LayOutPicture(LinePictureText(screen, line->length, line->cursor, true), screen->columns, &now);
+    LayOutPicture(LinePictureText(screen, line->length, drawn.cursorIndex, true), screen->columns,
+                  &drawnCursor);
     return ResizeLayout{screen->columns,
                         screen->rows,
-                        now.cursorRow * screen->columns + now.cursorColumn,
+                        drawnCursor.cursorRow * screen->columns + drawnCursor.cursorColumn,
                         drawn.cursorIndex >= screen->laidOutLength,
                         now.promptRow,
                         now.rows};
