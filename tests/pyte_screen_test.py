@@ -426,14 +426,19 @@ def run_case(program, start_width, widths, answers):
         os.close(terminal.master)
 
 
+def answer_wrongly(terminal, width):
+    """Waits for the first prompt, answers it wrongly and waits for the prompt again."""
+    terminal.wait_for(lambda rows: wrapped(PROMPT, width)[-1] in rows,
+                      "the prompt's last row %r" % wrapped(PROMPT, width)[-1])
+    terminal.type("y\n")
+    terminal.wait_for(lambda rows: VERDICT_END in rows and rows[-1] == PROMPT,
+                      "the verdict's last row %r, then the prompt again" % VERDICT_END)
+
+
 def run_case_after_wrong_answer(program, start_width, width, answer, above_drawn, name):
     terminal = Terminal(program, start_width, name=name)
     try:
-        terminal.wait_for(lambda rows: wrapped(PROMPT, start_width)[-1] in rows,
-                          "the prompt's last row %r" % wrapped(PROMPT, start_width)[-1])
-        terminal.type("y\n")
-        terminal.wait_for(lambda rows: VERDICT_END in rows and rows[-1] == PROMPT,
-                          "the verdict's last row %r, then the prompt again" % VERDICT_END)
+        answer_wrongly(terminal, start_width)
         terminal.type(answer)
         answer_rows = wrapped(answer, start_width)
         terminal.wait_for(lambda rows: rows[-len(answer_rows):] == answer_rows,
@@ -458,7 +463,6 @@ def run_case_after_wrong_answer(program, start_width, width, answer, above_drawn
         os.close(terminal.master)
 
 
-
 def copies_and_dialogue(lines, dialogue, copied_from):
     """The lines beyond the dialogue's, or None where a line of the dialogue is missing or a
     line is neither one of the dialogue's, in order, nor the start of one of copied_from."""
@@ -476,11 +480,7 @@ def copies_and_dialogue(lines, dialogue, copied_from):
 def run_case_in_steps(program, widths, typed, guessed):
     terminal = Terminal(program, 80, name=KONSOLE_ANSWERS, screen=KonsoleScreen)
     try:
-        terminal.wait_for(lambda rows: wrapped(PROMPT, 80)[-1] in rows,
-                          "the prompt's last row %r" % wrapped(PROMPT, 80)[-1])
-        terminal.type("y\n")
-        terminal.wait_for(lambda rows: VERDICT_END in rows and rows[-1] == PROMPT,
-                          "the verdict's last row %r, then the prompt again" % VERDICT_END)
+        answer_wrongly(terminal, 80)
         line = typed
         terminal.type(line)
         terminal.wait_for(lambda rows: terminal.screen.lines_shown()[-2:] == [PROMPT, line]
@@ -520,41 +520,34 @@ def run_case_in_steps(program, widths, typed, guessed):
         terminal.kill()
         os.close(terminal.master)
 
+
 def program_under_test():
     """The program the cases run: the path given as the argument (CTest gives the build's),
     else VERSE_DRILL_PROGRAM; never one looked up on the PATH."""
     return sys.argv[1] if len(sys.argv) > 1 else os.environ.get("VERSE_DRILL_PROGRAM", "")
 
 
-def run_named_case(case):
-    """One case in a process of its own: its name, and what failed or None."""
-    if len(case) == 3 and isinstance(case[0], list):
-        name = "after a wrong answer, konsole resized to %s, %d letters typed" % (
-            " to ".join(map(str, case[0])), len(case[1]))
-        try:
-            run_case_in_steps(program_under_test(), *case)
-            return name, None
-        except AssertionError as failure:
-            return name, str(failure)
-    if not isinstance(case[1], list):
-        name = "%d to %d after a wrong answer, %d letters typed%s" % (
-            case[0], case[1], len(case[2]), "" if case[4] is None else
-            ", the terminal answering %r" % case[4])
-        try:
-            run_case_after_wrong_answer(program_under_test(),
-                                        *case)
-            return name, None
-        except AssertionError as failure:
-            return name, str(failure)
-    start_width, widths, answers = case
-    name = "%d to %s%s" % (start_width, " to ".join(map(str, widths)),
-                           "" if answers else ", no answer")
+def outcome(name, run, *case):
+    """A case's name, and what failed or None."""
     try:
-        run_case(program_under_test(), start_width, widths,
-                 answers)
+        run(program_under_test(), *case)
         return name, None
     except AssertionError as failure:
         return name, str(failure)
+
+
+def run_named_case(case):
+    """One case in a process of its own: its name, and what failed or None."""
+    if len(case) == 3 and isinstance(case[0], list):
+        return outcome("after a wrong answer, konsole resized to %s, %d letters typed" % (
+            " to ".join(map(str, case[0])), len(case[1])), run_case_in_steps, *case)
+    if not isinstance(case[1], list):
+        return outcome("%d to %d after a wrong answer, %d letters typed%s" % (
+            case[0], case[1], len(case[2]), "" if case[4] is None else
+            ", the terminal answering %r" % case[4]), run_case_after_wrong_answer, *case)
+    start_width, widths, answers = case
+    return outcome("%d to %s%s" % (start_width, " to ".join(map(str, widths)),
+                                   "" if answers else ", no answer"), run_case, *case)
 
 
 def main():
