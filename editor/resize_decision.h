@@ -74,11 +74,11 @@ struct ResizeDecision {
 // Which kind the report shows, where only one of the two puts the cursor where it is; where
 // both do, the kind known before. A report in the column a cut gives, on another row than a
 // cut gives where the row drawn on is known, shows a terminal that rewraps only the rows
-// above the cursor's; once shown, such a report keeps it so. Where the kind is still not known and
-// both kinds put the prompt's first row on the same row, the prompt and the line are drawn from
-// there and the line above left as it stands; else, where the report fits both, the kind named;
-// where no name tells, or the report fits neither, or none came, the kind whose rows up are fewer:
-// if the guess is wrong, a row of the old drawing is left above the new one, and no row
-// of the dialogue above it is erased.
+// above the cursor's; once shown, a report in that column keeps it so. Where the kind is
+// still not known and both kinds put the prompt's first row on the same row, the prompt and
+// the line are drawn from there and the line above left as it stands; else, where the
+// report fits both, the kind named; where no name tells, or the report fits neither, or
+// none came, the kind whose rows up are fewer: if the guess is wrong, a row of the old
+// drawing is left above the new one, and no row of the dialogue above it is erased.
 ResizeDecision DecideResize(const UnresolvedResize &drawn, const ResizeLayout &layout,
                             ReportedCursor report, ResizeKind known, ResizeKind named);

@@ -32,10 +32,11 @@ void ResizeScreenModel(ScreenModel *screen, size_t columns, size_t rows);
 void RewrapScreenModel(ScreenModel *screen, size_t columns, size_t rows);
 
 // As konsole: each run of rows above the cursor's row laid out again at the new width (a run
-// that goes on into the cursor's row still does), the cursor's row and those below it cut as
-// ResizeScreenModel cuts them. The cursor keeps its column, within the new width, and goes
-// down or up with the rows above it; rows that no longer fit above it go into a history the
-// model does not keep, and none comes back from there.
+// that goes on into the cursor's row still does), the cursor's row and those below it cut at
+// the new width, each still wrapping where it did. The cursor keeps its column, within the
+// new width, and goes down or up with the rows above it; rows that no longer fit above it go
+// into a history the model does not keep, and none comes back from there. Both widths at
+// least 2.
 void RewrapAboveCursorScreenModel(ScreenModel *screen, size_t columns, size_t rows);
 
 void FeedScreenModel(ScreenModel *screen, const std::string &bytes);
