@@ -92,8 +92,9 @@ AFTER_WRONG_ANSWER = [(80, 40, "zzz", False, None), (80, 25, "zzz", False, None)
 
 # After a wrong answer, at a terminal that rewraps the rows above its cursor's row and cuts
 # that row (KonsoleScreen, answering what it is as konsole does), resized through each width
-# in turn with a line typed or none, a key typed after each resize: the widths, the line, and
-# how many of the resizes come before one whose report shows what the terminal does. Until
+# in turn with a line typed or none, a key typed after each resize: the widths, the line,
+# how many of the resizes come before one whose report shows what the terminal does, and
+# whether Home was pressed after the line (the keys typed go in at its start then). Until
 # then, the report cannot tell such a terminal from one that cuts (the row the drawing stands
 # on is not known at the first resize, and one that stays on the screen's last row is where
 # a cut leaves it too), and the program takes the guess that moves up fewer rows: each such
@@ -110,6 +111,10 @@ IN_STEPS_AFTER_WRONG_ANSWER = [
     (KONSOLE_WIDTHS, (ROW0 + " " + ROW0)[:77], 3),        # ends in the last column at 39
     (KONSOLE_WIDTHS, ROW0 + " " + ROW0 + " xxxxxxx", 3),  # two rows at 80
     ([16, 80, 23, 39], ROW0 + " xx", 1),
+    # Home pressed after the line: the cursor's row is the line's first, which every kind
+    # leaves under the prompt, and the rows below it are cut
+    (KONSOLE_WIDTHS, ROW0 + " xx", 0, True),
+    (KONSOLE_WIDTHS, ROW0 + " " + ROW0 + " xxxxxxx", 0, True),
 ]
 
 # The system calls in which a process sleeps until input comes, by machine: a read, a wait
@@ -477,12 +482,12 @@ def copies_and_dialogue(lines, dialogue, copied_from):
     return extra if matched == len(dialogue) else None
 
 
-def run_case_in_steps(program, widths, typed, guessed):
+def run_case_in_steps(program, widths, typed, guessed, home=False):
     terminal = Terminal(program, 80, name=KONSOLE_ANSWERS, screen=KonsoleScreen)
     try:
         answer_wrongly(terminal, 80)
         line = typed
-        terminal.type(line)
+        terminal.type(line + ("\x01" if home else ""))
         terminal.wait_for(lambda rows: terminal.screen.lines_shown()[-2:] == [PROMPT, line]
                           or not line, "the line typed: %r" % line)
         dialogue = terminal.screen.lines_shown()[:-1 if line else None]  # the prompt's last
@@ -492,7 +497,7 @@ def run_case_in_steps(program, widths, typed, guessed):
             terminal.resize(width)
             terminal.wait_for(lambda rows: terminal.answered > answered,
                               "the question where the cursor is, after the resize to %d" % width)
-            line += "q"
+            line = "q" + line if home else line + "q"
             terminal.type("q")  # comes after the answer: shown once the resize is drawn
             bottom = wrapped(PROMPT + "\n" + line, width)
             terminal.wait_for(lambda rows: rows[-len(bottom):] == bottom and
@@ -513,7 +518,7 @@ def run_case_in_steps(program, widths, typed, guessed):
                 "(history and screen):\n%s"
                 % (width, count, allowed, guessed, "\n".join(shown)))
             guessed_copies = len(extra) if count == guessed else guessed_copies
-        terminal.type("\x15quit\n")
+        terminal.type("\x05\x15quit\n")  # End, then the line rubbed out
         status = terminal.finish()
         assert os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, "exit status %d" % status
     finally:
@@ -538,9 +543,10 @@ def outcome(name, run, *case):
 
 def run_named_case(case):
     """One case in a process of its own: its name, and what failed or None."""
-    if len(case) == 3 and isinstance(case[0], list):
-        return outcome("after a wrong answer, konsole resized to %s, %d letters typed" % (
-            " to ".join(map(str, case[0])), len(case[1])), run_case_in_steps, *case)
+    if isinstance(case[0], list):
+        return outcome("after a wrong answer, konsole resized to %s, %d letters typed%s" % (
+            " to ".join(map(str, case[0])), len(case[1]), ", then Home" if case[3:] else ""),
+            run_case_in_steps, *case)
     if not isinstance(case[1], list):
         return outcome("%d to %d after a wrong answer, %d letters typed%s" % (
             case[0], case[1], len(case[2]), "" if case[4] is None else
