@@ -10,11 +10,14 @@
 // it keeps it there with the wrap pending (tmux then reports the column after the last), or
 // takes it to the next row's start, as a report in the first column tells.
 // One that cuts keeps its row (counted as drawn), and its column within the narrowest width
-// it had.
+// it had. One that rewraps the rows above the cursor's keeps that column too, on the row
+// below those rows laid out again: the prompt and the input before the cursor's row as one
+// run of rows.
 struct CursorUnderEachKind {
     size_t rewrappedRow, rewrappedColumn;
     bool rewrappedPending;
     size_t cutRow, cutColumn;
+    size_t rewrappedAboveUp;  // rows up to the prompt's first row, for one that rewraps above
 };
 
 static CursorUnderEachKind FindCursorUnderEachKind(const UnresolvedResize &drawn,
@@ -34,6 +37,9 @@ static CursorUnderEachKind FindCursorUnderEachKind(const UnresolvedResize &drawn
     cursor.cutRow = drawn.cursorRow;
     size_t lastColumn = drawn.narrowestColumns - 1;
     cursor.cutColumn = drawn.cursorColumn < lastColumn ? drawn.cursorColumn : lastColumn;
+    size_t inPrompt = place - layout.promptRow * columns;
+    size_t before = inPrompt > drawn.cursorColumn ? inPrompt - drawn.cursorColumn : 0;
+    cursor.rewrappedAboveUp = (before + columns - 1) / columns;
     return cursor;
 }
 
@@ -59,7 +65,12 @@ static ResizeKind KindReported(const UnresolvedResize &drawn, const CursorUnderE
         drawn.screenRow == SIZE_MAX
             ? report.row <= drawn.fewestRows
             : report.row == (drawn.screenRow < lowestRow ? drawn.screenRow : lowestRow) + 1;
-    bool cut = report.column == cursor.cutColumn + 1 && cutRow;
+    bool cutColumn = report.column == cursor.cutColumn + 1, cut = cutColumn && cutRow;
+    if (cutColumn &&
+        (known == TerminalRewrapsAbove || (!rewrapped && !cut && drawn.screenRow != SIZE_MAX))) {
+        *learned = TerminalRewrapsAbove;
+        return *learned;
+    }
     if (rewrapped != cut)
         *learned = rewrapped ? TerminalRewraps : TerminalCutsRows;
     *both = rewrapped && cut;
@@ -96,8 +107,10 @@ ResizeDecision DecideResize(const UnresolvedResize &drawn, const ResizeLayout &l
     if (!agreed) {
         if (kind == ResizeKindUnknown)
             kind = KindGuessed(cursor, both, named);
-        promptUp = kind == TerminalRewraps ? rewrappedUp : cutUp;
-        aboveOwn = kind == TerminalRewraps ? layout.promptRow : drawn.promptRow;
+        promptUp = kind == TerminalRewraps        ? rewrappedUp
+                   : kind == TerminalRewrapsAbove ? cursor.rewrappedAboveUp
+                                                  : cutUp;
+        aboveOwn = kind == TerminalCutsRows ? drawn.promptRow : layout.promptRow;
     }
     // The line above is drawn again only where it fits on the screen with the prompt and
     // the input: else it is left as the terminal laid it out (in a narrow window, its rows
@@ -125,9 +138,9 @@ ResizeDecision DecideResize(const UnresolvedResize &drawn, const ResizeLayout &l
 
 // xterm's number (41, whatever its -ti setting it answers 0, 1, 19, 24 or 65 as the DEC
 // terminals it stands for) and the short answer of the Linux console's kind (st) name
-// terminals that cut; tmux's 84 one that rewraps. The rest are given by terminals of both
-// kinds: 0 (PuTTY, iTerm2, xterm as a VT100), 1 (konsole, which cuts the cursor's row and
-// rewraps the others; kitty; xterm as a VT220), 24 (mlterm), 65 (VTE, and xterm as a
+// terminals that cut; tmux's 84 one that rewraps. The rest are given by terminals of more
+// than one kind: 0 (PuTTY, iTerm2, xterm as a VT100), 1 (konsole, which cuts the cursor's
+// row and rewraps the others; kitty; xterm as a VT220), 24 (mlterm), 65 (VTE, and xterm as a
 // VT525), 85 (urxvt).
 ResizeKind KindOfTerminalNamed(char introducer, unsigned number)
 {

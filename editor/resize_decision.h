@@ -11,9 +11,11 @@
 #include <cstdint>
 
 // What a terminal does with what it shows when it is resized: rewrap it (tmux and most
-// desktop terminals: the cursor stays on its character) or cut its rows at the new width
-// (xterm, st, the Linux console: the cursor keeps its row and, as far as it can, its column).
-enum ResizeKind { ResizeKindUnknown, TerminalRewraps, TerminalCutsRows };
+// desktop terminals: the cursor stays on its character), cut its rows at the new width
+// (xterm, st, the Linux console: the cursor keeps its row and, as far as it can, its column),
+// or rewrap the rows above the cursor's and cut the cursor's row (konsole: the cursor keeps
+// its column and goes down or up with the rows above it).
+enum ResizeKind { ResizeKindUnknown, TerminalRewraps, TerminalCutsRows, TerminalRewrapsAbove };
 
 // What the program knows of the terminal's way with a resize, for the run: what the reports
 // after resizes showed, and what the terminal's answer to the question of what it is
@@ -68,11 +70,13 @@ struct ResizeDecision {
 };
 
 // Which kind the report shows, where only one of the two puts the cursor where it is; where
-// both do, the kind known before. Where the kind is still not known and both kinds put the
-// prompt's first row on the same row, the prompt and the line are drawn from there and the
-// line above left as it stands; else, where the report fits both, the kind named; where no
-// name tells, or the report fits neither, or none came, the kind whose rows up are fewer:
-// if the guess is wrong, a row of the old drawing is left above the new one, and no row
-// of the dialogue above it is erased.
+// both do, the kind known before. A report in the column a cut gives, on another row than a
+// cut gives where the row drawn on is known, shows a terminal that rewraps only the rows
+// above the cursor's; once shown, a report in that column keeps it so. Where the kind is
+// still not known and both kinds put the prompt's first row on the same row, the prompt and
+// the line are drawn from there and the line above left as it stands; else, where the
+// report fits both, the kind named; where no name tells, or the report fits neither, or
+// none came, the kind whose rows up are fewer: if the guess is wrong, a row of the old
+// drawing is left above the new one, and no row of the dialogue above it is erased.
 ResizeDecision DecideResize(const UnresolvedResize &drawn, const ResizeLayout &layout,
                             ReportedCursor report, ResizeKind known, ResizeKind named);

@@ -615,21 +615,31 @@ bool Pause(FuzzRun *run)
     return true;
 }
 
+// What the terminal does with its rows on a resize: cut them (as xterm), rewrap them (as
+// tmux), or rewrap those above the cursor's and cut the cursor's row (as konsole).
+enum TerminalWay { CutsRows, Rewraps, RewrapsAbove };
+
 // The terminal resized, and asked where its cursor is (and at first what it is): it answers
-// as its way is, one that rewraps with tmux's name, one that cuts with none.
-bool Resize(FuzzRun *run, size_t columns, size_t rows, bool rewraps, Answering answering)
+// as its way is, one that rewraps with tmux's name, one that rewraps the rows above the
+// cursor's with konsole's, one that cuts with none.
+bool Resize(FuzzRun *run, size_t columns, size_t rows, TerminalWay way, Answering answering)
 {
-    if (rewraps)
+    if (way == Rewraps)
         RewrapScreenModel(&run->screen, columns, rows);
+    else if (way == RewrapsAbove)
+        RewrapAboveCursorScreenModel(&run->screen, columns, rows);
     else
         ResizeScreenModel(&run->screen, columns, rows);
     ResizeLineEditor(&run->editor, columns, rows, 0);
     bool nameAsked = Sent.find("\x1b[>c") != std::string::npos;
     FeedScreenModel(&run->screen, Sent);  // the questions
     Sent.clear();
-    std::string report = std::string(nameAsked && rewraps ? "\x1b[>84;0;0c" : "") +
-                         "\x1b[?6c\x1b[" + std::to_string(run->screen.row + 1) + ";" +
-                         std::to_string(run->screen.column + 1) + "R";
+    const char *name = !nameAsked            ? ""
+                       : way == Rewraps      ? "\x1b[>84;0;0c"
+                       : way == RewrapsAbove ? "\x1b[>1;115;0c"
+                                             : "";
+    std::string report = std::string(name) + "\x1b[?6c\x1b[" + std::to_string(run->screen.row + 1) +
+                         ";" + std::to_string(run->screen.column + 1) + "R";
     if (answering == NeverAnswers)
         return true;
     // A terminal answers its questions in order: behind an earlier answer's rest, the whole
@@ -656,11 +666,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 4)
         return 0;
     // A second byte of 128 or more: the terminal rewraps on a resize (at widths of 2 or
-    // more), as tmux does; else it cuts its rows, as xterm does. Which it does is not known
-    // to the editor at the start. The fourth byte chooses the prompt and how the terminal
-    // answers the question about its cursor.
-    bool rewraps = data[1] >= 0x80;
-    size_t least = rewraps ? 2 : 1;
+    // more), as tmux does; from 100 to 127, it rewraps the rows above the cursor's and cuts
+    // the cursor's row (at widths of 2 or more), as konsole does; else it cuts its rows, as
+    // xterm does. Which it does is not known to the editor at the start. The fourth byte
+    // chooses the prompt and how the terminal answers the question about its cursor.
+    TerminalWay way = data[1] >= 0x80 ? Rewraps : data[1] >= 100 ? RewrapsAbove : CutsRows;
+    size_t least = way == CutsRows ? 1 : 2;
     size_t columns = least + data[0] % (81 - least), rows = 1 + data[1] % 12, capacity = data[2];
     static FuzzRun run;
     run.prompt = Prompts[data[3] % (sizeof Prompts / sizeof Prompts[0])];
@@ -687,7 +698,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             } else {
                 columns = least + (command - 0x80) % (43 - least);
                 rows = 1 + (command - 0x80) / 42 * 5;
-                goesOn = Resize(&run, columns, rows, rewraps, answering);
+                goesOn = Resize(&run, columns, rows, way, answering);
             }
         } else {
             if (key == 0xFE)

@@ -343,6 +343,8 @@ Shown EditOnScreen(const std::vector<ScreenStep> &steps, size_t columns, size_t 
         if (step.columns > 0) {
             if (kind == TerminalRewraps)
                 RewrapScreenModel(&model, step.columns, step.rows);
+            else if (kind == TerminalRewrapsAbove)
+                RewrapAboveCursorScreenModel(&model, step.columns, step.rows);
             else
                 ResizeScreenModel(&model, step.columns, step.rows);
             ResizeLineEditor(&editor, step.columns, step.rows, 0);
@@ -673,6 +675,42 @@ TEST(LineEditor, AResizeDrawsThePromptAndTheLineAgainAndNothingAboveThem)
                                 Earlier, TerminalRewraps, false, "\x1b[>65;6800;1c");
     EXPECT_EQ(copied.screen, "line two is longer\n? abcdefgh\n? abcdefghijklmnopqr\nstuvw!xyz\n")
         << "a copy left, then a rewrap";
+    // At a terminal that rewraps the rows above the cursor's and cuts the cursor's row (the
+    // model as konsole, answering what it is as konsole does), the first resize's report
+    // cannot tell it from a cut: the rows it laid out again above the cursor's are left, a
+    // copy, and none erased. A report off the row a cut keeps shows it (a widening takes the
+    // cursor up with the rows above it): from then on each resize draws the prompt and the
+    // line once, where that terminal left them.
+    const std::string Konsole = "\x1b[>1;115;0c";
+    const std::string Typed40 = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN";
+    const struct {
+        const char *what;
+        std::vector<ScreenStep> steps;
+        std::string screen;
+        ResizeKind learned;
+    } rewrappedAbove[] = {
+        {"narrower: taken for a cut, a copy of the input's first row left",
+         {Keys(Typed40), Resize(13, 12), Keys("!")},
+         "first\nline one\nline two is l\nonger\n? abcdefghijk\nlmnopqrstuvwx\n"
+         "? abcdefghijk\nlmnopqrstuvwx\nyzABCDEFGHIJK\nLMN!\n",
+         TerminalCutsRows},
+        {"then wider: shown, and drawn once below that copy",
+         {Keys(Typed40), Resize(13, 12), Keys("!"), Resize(20, 12), Keys("?")},
+         "first\nline one\nline two is longer\n? abcdefghijklmnopqr\nstuvwx\n"
+         "? abcdefghijklmnopqr\nstuvwxyzABCDEFGHIJKL\nMN!?\n",
+         TerminalRewrapsAbove},
+        {"then narrower again: drawn once, where it laid out the rows above",
+         {Keys(Typed40), Resize(13, 12), Keys("!"), Resize(20, 12), Keys("?"), Resize(13, 12),
+          Keys("=")},
+         "first\nline one\nline two is l\nonger\n? abcdefghijk\nlmnopqrstuvwx\n"
+         "? abcdefghijk\nlmnopqrstuvwx\nyzABCDEFGHIJK\nLMN!?=\n",
+         TerminalRewrapsAbove},
+    };
+    for (const auto &c : rewrappedAbove) {
+        Shown shown = EditOnScreen(c.steps, 20, 12, Earlier, TerminalRewrapsAbove, false, Konsole);
+        EXPECT_EQ(shown.screen, c.screen) << "rewrapped above the cursor's row, " << c.what;
+        EXPECT_EQ(shown.learned, c.learned) << "rewrapped above the cursor's row, " << c.what;
+    }
     // Under a line above an empty prompt, with the input on one row, both kinds leave the
     // prompt's first row on the cursor's row: the line above stays as the terminal laid it
     // out, and no row above it is erased, whichever the terminal did.

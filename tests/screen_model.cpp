@@ -110,6 +110,66 @@ void RewrapScreenModel(ScreenModel *screen, size_t columns, size_t rows)
     screen->wrapPending = cursorPending;
 }
 
+// One run of cells laid out at a width from a new row on, as RewrapScreenModel lays them out;
+// its last row wraps where the run goes on.
+static void LayOutRun(const std::vector<std::string> &run, size_t columns, bool goesOn,
+                      std::vector<std::vector<std::string>> *laidOut, std::vector<bool> *wrapped)
+{
+    laidOut->emplace_back();
+    wrapped->push_back(false);
+    for (size_t cell = 0; cell < run.size(); ++cell) {
+        bool wide = cell + 1 < run.size() && run[cell + 1].empty();
+        if (!run[cell].empty() && laidOut->back().size() + (wide ? 2 : 1) > columns) {
+            laidOut->back().resize(columns, "\x01");
+            wrapped->back() = true;
+            laidOut->emplace_back();
+            wrapped->push_back(false);
+        }
+        laidOut->back().push_back(run[cell]);
+    }
+    wrapped->back() = goesOn;
+}
+
+void RewrapAboveCursorScreenModel(ScreenModel *screen, size_t columns, size_t rows)
+{
+    std::vector<std::vector<std::string>> laidOut;
+    std::vector<bool> wrapped;
+    std::vector<std::string> run;
+    for (size_t row = 0; row < screen->row; ++row) {
+        for (size_t column = 0; column < screen->columns; ++column)
+            if (screen->cells[row * screen->columns + column] != "\x01")
+                run.push_back(screen->cells[row * screen->columns + column]);
+        bool goesOn = screen->wrapped[row];
+        if (goesOn && row + 1 < screen->row)
+            continue;
+        while (!goesOn && !run.empty() && run.back() == " ")
+            run.pop_back();
+        LayOutRun(run, columns, goesOn, &laidOut, &wrapped);
+        run.clear();
+    }
+    size_t above = laidOut.size() < rows ? laidOut.size() : rows - 1;
+    ScreenModel old = *screen;
+    StartScreenModel(screen, columns, rows);
+    for (size_t row = 0; row < above; ++row) {
+        const std::vector<std::string> &cells = laidOut[laidOut.size() - above + row];
+        for (size_t column = 0; column < cells.size(); ++column)
+            screen->cells[row * columns + column] = cells[column];
+        screen->wrapped[row] = wrapped[laidOut.size() - above + row];
+    }
+    for (size_t row = above; row < rows && old.row + row - above < old.rows; ++row) {
+        size_t from = (old.row + row - above) * old.columns;
+        for (size_t column = 0; column < columns && column < old.columns; ++column)
+            screen->cells[row * columns + column] = old.cells[from + column];
+        if (columns < old.columns && old.cells[from + columns].empty())
+            screen->cells[row * columns + columns - 1] = " ";  // a wide character's left half
+        screen->wrapped[row] = old.wrapped[old.row + row - above];
+    }
+    screen->row = above;
+    screen->column = old.column < columns ? old.column : columns - 1;
+    screen->savedRow = old.savedRow < rows ? old.savedRow : rows - 1;
+    screen->savedColumn = old.savedColumn < columns ? old.savedColumn : columns - 1;
+}
+
 static void LineFeed(ScreenModel *screen)
 {
     if (screen->row + 1 < screen->rows) {

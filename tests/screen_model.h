@@ -1,8 +1,8 @@
 // A small model of a terminal's screen, enough to see what the line editor's bytes draw:
 // UTF-8 text with wide and zero-width characters, the pending wrap at a row's end,
 // scrolling, the few control sequences the editor sends, and a resize that cuts rows (as
-// xterm) or rewraps them (as tmux, which takes a clear from a row's first column to end the
-// line above there).
+// xterm), rewraps them (as tmux, which takes a clear from a row's first column to end the
+// line above there), or rewraps those above the cursor's row and cuts the rest (as konsole).
 #pragma once
 
 #include <string>
@@ -30,6 +30,14 @@ void ResizeScreenModel(ScreenModel *screen, size_t columns, size_t rows);
 // character it was on, and on the screen row it was on where it can be (the rows above go
 // into a history the model does not keep). Both widths at least 2.
 void RewrapScreenModel(ScreenModel *screen, size_t columns, size_t rows);
+
+// As konsole: each run of rows above the cursor's row laid out again at the new width (a run
+// that goes on into the cursor's row still does), the cursor's row and those below it cut at
+// the new width, each still wrapping where it did. The cursor keeps its column, within the
+// new width, and goes down or up with the rows above it; rows that no longer fit above it go
+// into a history the model does not keep, and none comes back from there. Both widths at
+// least 2.
+void RewrapAboveCursorScreenModel(ScreenModel *screen, size_t columns, size_t rows);
 
 void FeedScreenModel(ScreenModel *screen, const std::string &bytes);
 
