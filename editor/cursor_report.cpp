@@ -87,7 +87,14 @@ static TerminalAnswerPlace NextAnswerPlace(TerminalAnswerPlace place, char byte)
     case ReportSemicolon:
         return digit ? ReportColumn : NotInAnswer;
     case ReportColumn:
-        return digit ? ReportColumn : byte == 'R' ? CursorReported : NotInAnswer;
+        return digit         ? ReportColumn
+               : byte == 'R' ? CursorReported
+               : byte == ';' ? SizeSemicolon
+                             : NotInAnswer;
+    case SizeSemicolon:
+        return digit ? SizeNumber : NotInAnswer;
+    case SizeNumber:
+        return digit ? SizeNumber : byte == 't' ? SizeReported : NotInAnswer;
     case FirstAnswerText:
         return digit || byte == ';' ? FirstAnswerText
                : byte == 'c'        ? FirstAnswerEnded
@@ -126,6 +133,8 @@ static void TakeReport(CursorReportExchange *exchange)
     unsigned column = ReadNumber(&digits);
     ForgetAnswerBegun(exchange);
     exchange->reportNext = false;
+    unsigned size[2] = {exchange->sizeAnswered[0], exchange->sizeAnswered[1]};
+    exchange->sizeAnswered[0] = exchange->sizeAnswered[1] = 0;
     TerminalResizing *terminal = &exchange->terminal;
     if (++exchange->answered == terminal->nameQuestion && !exchange->nameAnswered)
         terminal->named = TerminalCutsRows;  // no answer to what it is: the Linux console, st
@@ -135,6 +144,8 @@ static void TakeReport(CursorReportExchange *exchange)
         exchange->outcome = ReportCame;
         exchange->row = row;
         exchange->column = column;
+        exchange->reportSize[0] = size[0];
+        exchange->reportSize[1] = size[1];
     }
     exchange->state = NoReportAwaited;
 }
@@ -155,6 +166,23 @@ static void TakeName(CursorReportExchange *exchange)
     }
 }
 
+// The terminal's size, for the oldest question unanswered: kept for its report.
+static void TakeSize(CursorReportExchange *exchange)
+{
+    exchange->answer[exchange->answerLength] = '\0';
+    const char *digits = exchange->answer + 2;
+    unsigned what = ReadNumber(&digits);
+    ++digits;
+    unsigned first = ReadNumber(&digits);
+    ++digits;
+    unsigned second = ReadNumber(&digits);
+    ForgetAnswerBegun(exchange);
+    if (what == 8) {  // the text's size in characters, the only one asked
+        exchange->sizeAnswered[0] = first;
+        exchange->sizeAnswered[1] = second;
+    }
+}
+
 // A whole answer came: what it answers, or a key that looked like one.
 static void TakeAnswer(CursorReportExchange *exchange)
 {
@@ -163,6 +191,8 @@ static void TakeAnswer(CursorReportExchange *exchange)
         ForgetAnswerBegun(exchange);
     } else if (exchange->place == NameReported) {
         TakeName(exchange);
+    } else if (exchange->place == SizeReported) {
+        TakeSize(exchange);
     } else if (exchange->reportNext) {
         TakeReport(exchange);
     } else {
@@ -184,7 +214,8 @@ void TakeTerminalByte(CursorReportExchange *exchange, unsigned char byte)
     }
     exchange->answer[exchange->answerLength++] = read;
     exchange->place = place;
-    if (place == CursorReported || place == FirstAnswerEnded || place == NameReported)
+    if (place == CursorReported || place == FirstAnswerEnded || place == NameReported ||
+        place == SizeReported)
         TakeAnswer(exchange);
 }
 
@@ -196,6 +227,20 @@ CursorReportOutcome TakeReportOutcome(CursorReportExchange *exchange, unsigned *
     *row = exchange->row;
     *column = exchange->column;
     return outcome;
+}
+
+bool IsReportForSize(const CursorReportExchange *exchange, size_t columns, size_t rows)
+{
+    size_t first = exchange->reportSize[0], second = exchange->reportSize[1];
+    if (first == 0 && second == 0)
+        return true;
+    return (first == rows && second == columns) || (first == columns && second == rows);
+}
+
+void AwaitAnotherResize(CursorReportExchange *exchange)
+{
+    exchange->outcome = NoReportOutcome;
+    exchange->state = ReportAwaited;  // until the same deadline
 }
 
 bool TakeKeyByte(CursorReportExchange *exchange, unsigned char *byte)

@@ -581,7 +581,7 @@ bool TypeKey(FuzzRun *run, unsigned char key)
 {
     const CursorReportExchange *reports = run->editor.reports;
     bool awaited = reports->state == ReportAwaited;
-    if (awaited && (key == 'R' || key == 'c'))
+    if (awaited && (key == 'R' || key == 'c' || key == 't'))
         return true;  // a key that ended an answer's bytes would be taken for the answer
     if (reports->answerLength > 0)
         return true;  // nor one that goes on with the half of an answer that came
@@ -616,7 +616,8 @@ bool Pause(FuzzRun *run)
 }
 
 // The terminal resized, and asked where its cursor is (and at first what it is): it answers
-// as its way is, one that rewraps with tmux's name, one that cuts with none.
+// as its way is, one that rewraps with tmux's name and its size (the columns first, as tmux
+// 3.3 gives it), one that cuts with none.
 bool Resize(FuzzRun *run, size_t columns, size_t rows, bool rewraps, Answering answering)
 {
     if (rewraps)
@@ -627,9 +628,11 @@ bool Resize(FuzzRun *run, size_t columns, size_t rows, bool rewraps, Answering a
     bool nameAsked = Sent.find("\x1b[>c") != std::string::npos;
     FeedScreenModel(&run->screen, Sent);  // the questions
     Sent.clear();
-    std::string report = std::string(nameAsked && rewraps ? "\x1b[>84;0;0c" : "") +
-                         "\x1b[?6c\x1b[" + std::to_string(run->screen.row + 1) + ";" +
-                         std::to_string(run->screen.column + 1) + "R";
+    std::string report = std::string(nameAsked && rewraps ? "\x1b[>84;0;0c" : "");
+    if (rewraps)
+        report += "\x1b[8;" + std::to_string(columns) + ";" + std::to_string(rows) + "t";
+    report += "\x1b[?6c\x1b[" + std::to_string(run->screen.row + 1) + ";" +
+              std::to_string(run->screen.column + 1) + "R";
     if (answering == NeverAnswers)
         return true;
     // A terminal answers its questions in order: behind an earlier answer's rest, the whole
