@@ -115,23 +115,28 @@ static TerminalAnswerPlace PlaceAfter(const CursorReportExchange *exchange, char
     return NextAnswerPlace(exchange->place, byte);
 }
 
-static unsigned ReadNumber(const char **digits)
+// The first count numbers of the answer held, parted by semicolons, from its byte from on
+// (its first digit); the answer is forgotten.
+static void TakeAnswerNumbers(CursorReportExchange *exchange, size_t from, unsigned *numbers,
+                              size_t count)
 {
-    unsigned number = 0;
-    for (; IsDigit(**digits); ++*digits)
-        number = number * 10 + static_cast<unsigned>(**digits - '0');
-    return number;
+    const char *digits = exchange->answer + from;
+    const char *end = exchange->answer + exchange->answerLength;
+    for (size_t i = 0; i < count; ++i) {
+        numbers[i] = 0;
+        for (; digits < end && IsDigit(*digits); ++digits)
+            numbers[i] = numbers[i] * 10 + static_cast<unsigned>(*digits - '0');
+        if (digits < end)
+            ++digits;  // the semicolon, or the final byte
+    }
+    ForgetAnswerBegun(exchange);
 }
 
 // The report right after its question's first answer: it answers the oldest question.
 static void TakeReport(CursorReportExchange *exchange)
 {
-    exchange->answer[exchange->answerLength] = '\0';
-    const char *digits = exchange->answer + 2;
-    unsigned row = ReadNumber(&digits);
-    ++digits;
-    unsigned column = ReadNumber(&digits);
-    ForgetAnswerBegun(exchange);
+    unsigned place[2];  // row, column
+    TakeAnswerNumbers(exchange, 2, place, 2);
     exchange->reportNext = false;
     unsigned size[2] = {exchange->sizeAnswered[0], exchange->sizeAnswered[1]};
     exchange->sizeAnswered[0] = exchange->sizeAnswered[1] = 0;
@@ -142,8 +147,8 @@ static void TakeReport(CursorReportExchange *exchange)
         return;  // an earlier question's: the cursor has moved since
     if (exchange->state == ReportAwaited) {
         exchange->outcome = ReportCame;
-        exchange->row = row;
-        exchange->column = column;
+        exchange->row = place[0];
+        exchange->column = place[1];
         exchange->reportSize[0] = size[0];
         exchange->reportSize[1] = size[1];
     }
@@ -155,10 +160,8 @@ static void TakeReport(CursorReportExchange *exchange)
 // questions (st): no answer to this one, then.
 static void TakeName(CursorReportExchange *exchange)
 {
-    exchange->answer[exchange->answerLength] = '\0';
-    const char *digits = exchange->answer + 3;
-    unsigned number = ReadNumber(&digits);
-    ForgetAnswerBegun(exchange);
+    unsigned number;
+    TakeAnswerNumbers(exchange, 3, &number, 1);
     TerminalResizing *terminal = &exchange->terminal;
     if (exchange->answered + 1 == terminal->nameQuestion) {
         terminal->named = KindOfTerminalNamed('>', number);
@@ -169,17 +172,11 @@ static void TakeName(CursorReportExchange *exchange)
 // The terminal's size, for the oldest question unanswered: kept for its report.
 static void TakeSize(CursorReportExchange *exchange)
 {
-    exchange->answer[exchange->answerLength] = '\0';
-    const char *digits = exchange->answer + 2;
-    unsigned what = ReadNumber(&digits);
-    ++digits;
-    unsigned first = ReadNumber(&digits);
-    ++digits;
-    unsigned second = ReadNumber(&digits);
-    ForgetAnswerBegun(exchange);
-    if (what == 8) {  // the text's size in characters, the only one asked
-        exchange->sizeAnswered[0] = first;
-        exchange->sizeAnswered[1] = second;
+    unsigned numbers[3];  // 8 for the text's size in characters, the only one asked; the size
+    TakeAnswerNumbers(exchange, 2, numbers, 3);
+    if (numbers[0] == 8) {
+        exchange->sizeAnswered[0] = numbers[1];
+        exchange->sizeAnswered[1] = numbers[2];
     }
 }
 
