@@ -615,24 +615,63 @@ bool Pause(FuzzRun *run)
     return true;
 }
 
-// The terminal resized, and asked where its cursor is (and at first what it is): it answers
-// as its way is, one that rewraps with tmux's name and its size (the columns first, as tmux
-// 3.3 gives it), one that cuts with none.
-bool Resize(FuzzRun *run, size_t columns, size_t rows, bool rewraps, Answering answering)
+// What the terminal answers the questions the editor sent: its name if asked (tmux's, for
+// one that rewraps; none for one that cuts), its size (the columns first, as tmux 3.3 gives
+// it) if it rewraps, and where its cursor is.
+std::string AnswersOf(const FuzzRun &run, bool nameAsked, bool rewraps)
 {
+    std::string answers = nameAsked && rewraps ? "\x1b[>84;0;0c" : "";
     if (rewraps)
+        answers += "\x1b[8;" + std::to_string(run.screen.columns) + ";" +
+                   std::to_string(run.screen.rows) + "t";
+    return answers + "\x1b[?6c\x1b[" + std::to_string(run.screen.row + 1) + ";" +
+           std::to_string(run.screen.column + 1) + "R";
+}
+
+// As tmux while a pane is dragged: the terminal is resized and the editor told, but before
+// it answers it is laid out one column wider, and the editor is told of that only after the
+// answer. Nothing may be drawn from that answer; the next question's is drawn from. False
+// once a key let go on ended the line or the input.
+bool ResizeToldLate(FuzzRun *run, size_t columns, size_t rows)
+{
+    RewrapScreenModel(&run->screen, columns, rows);
+    ResizeLineEditor(&run->editor, columns, rows, 0);
+    bool nameAsked = Sent.find("\x1b[>c") != std::string::npos;
+    FeedScreenModel(&run->screen, Sent);  // the questions
+    Sent.clear();
+    RewrapScreenModel(&run->screen, columns + 1, rows);
+    EditorKeyResult result = EditorWantsMore;
+    for (char byte : AnswersOf(*run, nameAsked, true))
+        if (result == EditorWantsMore)
+            result = EditLineWithTerminalByte(&run->editor, static_cast<unsigned char>(byte));
+    SendLineEditorScreen(&run->editor);
+    Require(Sent.empty() && run->editor.reports->state == ReportAwaited,
+            "nothing drawn from a report at another size", run->screen, run->model, run->editor);
+    return TakeHeldKeys(run, result);
+}
+
+// The terminal resized, and asked where its cursor is (and at first what it is): it answers
+// as its way is (AnswersOf); one that rewraps may be laid out at the next size before it
+// answers, as tmux in a drag (toldLate).
+bool Resize(FuzzRun *run, size_t columns, size_t rows, bool rewraps, Answering answering,
+            bool toldLate)
+{
+    bool lags = toldLate && rewraps && answering == AnswersAtOnce && run->lateReports.empty() &&
+                columns < 80;
+    if (lags) {
+        if (!ResizeToldLate(run, columns, rows))
+            return false;
+        ++columns;  // the size the terminal is laid out at, told now
+    }
+    if (rewraps && !lags)
         RewrapScreenModel(&run->screen, columns, rows);
-    else
+    else if (!rewraps)
         ResizeScreenModel(&run->screen, columns, rows);
     ResizeLineEditor(&run->editor, columns, rows, 0);
     bool nameAsked = Sent.find("\x1b[>c") != std::string::npos;
     FeedScreenModel(&run->screen, Sent);  // the questions
     Sent.clear();
-    std::string report = std::string(nameAsked && rewraps ? "\x1b[>84;0;0c" : "");
-    if (rewraps)
-        report += "\x1b[8;" + std::to_string(columns) + ";" + std::to_string(rows) + "t";
-    report += "\x1b[?6c\x1b[" + std::to_string(run->screen.row + 1) + ";" +
-              std::to_string(run->screen.column + 1) + "R";
+    std::string report = AnswersOf(*run, nameAsked, rewraps);
     if (answering == NeverAnswers)
         return true;
     // A terminal answers its questions in order: behind an earlier answer's rest, the whole
@@ -661,13 +700,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // A second byte of 128 or more: the terminal rewraps on a resize (at widths of 2 or
     // more), as tmux does; else it cuts its rows, as xterm does. Which it does is not known
     // to the editor at the start. The fourth byte chooses the prompt and how the terminal
-    // answers the question about its cursor.
+    // answers the question about its cursor, and from 0xC0 on (answering at once) that one
+    // that rewraps is laid out at the next size before it answers (ResizeToldLate).
     bool rewraps = data[1] >= 0x80;
     size_t least = rewraps ? 2 : 1;
     size_t columns = least + data[0] % (81 - least), rows = 1 + data[1] % 12, capacity = data[2];
     static FuzzRun run;
     run.prompt = Prompts[data[3] % (sizeof Prompts / sizeof Prompts[0])];
     auto answering = static_cast<Answering>(data[3] / 16 % 4);
+    bool toldLate = data[3] >= 0xC0;  // at a terminal that rewraps and answers at once
     std::string earlier =
         std::string("All scripture is given\nby inspiration of God\n") + run.prompt;
     StartScreenModel(&run.screen, columns, rows);
@@ -690,7 +731,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             } else {
                 columns = least + (command - 0x80) % (43 - least);
                 rows = 1 + (command - 0x80) / 42 * 5;
-                goesOn = Resize(&run, columns, rows, rewraps, answering);
+                goesOn = Resize(&run, columns, rows, rewraps, answering, toldLate);
             }
         } else {
             if (key == 0xFE)
