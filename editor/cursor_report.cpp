@@ -87,7 +87,14 @@ static TerminalAnswerPlace NextAnswerPlace(TerminalAnswerPlace place, char byte)
     case ReportSemicolon:
         return digit ? ReportColumn : NotInAnswer;
     case ReportColumn:
-        return digit ? ReportColumn : byte == 'R' ? CursorReported : NotInAnswer;
+        return digit         ? ReportColumn
+               : byte == 'R' ? CursorReported
+               : byte == ';' ? SizeSemicolon
+                             : NotInAnswer;
+    case SizeSemicolon:
+        return digit ? SizeNumber : NotInAnswer;
+    case SizeNumber:
+        return digit ? SizeNumber : byte == 't' ? SizeReported : NotInAnswer;
     case FirstAnswerText:
         return digit || byte == ';' ? FirstAnswerText
                : byte == 'c'        ? FirstAnswerEnded
@@ -108,24 +115,31 @@ static TerminalAnswerPlace PlaceAfter(const CursorReportExchange *exchange, char
     return NextAnswerPlace(exchange->place, byte);
 }
 
-static unsigned ReadNumber(const char **digits)
+// The first count numbers of the answer held, parted by semicolons, from its byte from on
+// (its first digit); the answer is forgotten.
+static void TakeAnswerNumbers(CursorReportExchange *exchange, size_t from, unsigned *numbers,
+                              size_t count)
 {
-    unsigned number = 0;
-    for (; IsDigit(**digits); ++*digits)
-        number = number * 10 + static_cast<unsigned>(**digits - '0');
-    return number;
+    const char *digits = exchange->answer + from;
+    const char *end = exchange->answer + exchange->answerLength;
+    for (size_t i = 0; i < count; ++i) {
+        numbers[i] = 0;
+        for (; digits < end && IsDigit(*digits); ++digits)
+            numbers[i] = numbers[i] * 10 + static_cast<unsigned>(*digits - '0');
+        if (digits < end)
+            ++digits;  // the semicolon, or the final byte
+    }
+    ForgetAnswerBegun(exchange);
 }
 
 // The report right after its question's first answer: it answers the oldest question.
 static void TakeReport(CursorReportExchange *exchange)
 {
-    exchange->answer[exchange->answerLength] = '\0';
-    const char *digits = exchange->answer + 2;
-    unsigned row = ReadNumber(&digits);
-    ++digits;
-    unsigned column = ReadNumber(&digits);
-    ForgetAnswerBegun(exchange);
+    unsigned place[2];  // row, column
+    TakeAnswerNumbers(exchange, 2, place, 2);
     exchange->reportNext = false;
+    unsigned size[2] = {exchange->sizeAnswered[0], exchange->sizeAnswered[1]};
+    exchange->sizeAnswered[0] = exchange->sizeAnswered[1] = 0;
     TerminalResizing *terminal = &exchange->terminal;
     if (++exchange->answered == terminal->nameQuestion && !exchange->nameAnswered)
         terminal->named = TerminalCutsRows;  // no answer to what it is: the Linux console, st
@@ -133,8 +147,10 @@ static void TakeReport(CursorReportExchange *exchange)
         return;  // an earlier question's: the cursor has moved since
     if (exchange->state == ReportAwaited) {
         exchange->outcome = ReportCame;
-        exchange->row = row;
-        exchange->column = column;
+        exchange->row = place[0];
+        exchange->column = place[1];
+        exchange->reportSize[0] = size[0];
+        exchange->reportSize[1] = size[1];
     }
     exchange->state = NoReportAwaited;
 }
@@ -144,14 +160,23 @@ static void TakeReport(CursorReportExchange *exchange)
 // questions (st): no answer to this one, then.
 static void TakeName(CursorReportExchange *exchange)
 {
-    exchange->answer[exchange->answerLength] = '\0';
-    const char *digits = exchange->answer + 3;
-    unsigned number = ReadNumber(&digits);
-    ForgetAnswerBegun(exchange);
+    unsigned number;
+    TakeAnswerNumbers(exchange, 3, &number, 1);
     TerminalResizing *terminal = &exchange->terminal;
     if (exchange->answered + 1 == terminal->nameQuestion) {
         terminal->named = KindOfTerminalNamed('>', number);
         exchange->nameAnswered = true;
+    }
+}
+
+// The terminal's size, for the oldest question unanswered: kept for its report.
+static void TakeSize(CursorReportExchange *exchange)
+{
+    unsigned numbers[3];  // 8 for the text's size in characters, the only one asked; the size
+    TakeAnswerNumbers(exchange, 2, numbers, 3);
+    if (numbers[0] == 8) {
+        exchange->sizeAnswered[0] = numbers[1];
+        exchange->sizeAnswered[1] = numbers[2];
     }
 }
 
@@ -163,6 +188,8 @@ static void TakeAnswer(CursorReportExchange *exchange)
         ForgetAnswerBegun(exchange);
     } else if (exchange->place == NameReported) {
         TakeName(exchange);
+    } else if (exchange->place == SizeReported) {
+        TakeSize(exchange);
     } else if (exchange->reportNext) {
         TakeReport(exchange);
     } else {
@@ -184,7 +211,8 @@ void TakeTerminalByte(CursorReportExchange *exchange, unsigned char byte)
     }
     exchange->answer[exchange->answerLength++] = read;
     exchange->place = place;
-    if (place == CursorReported || place == FirstAnswerEnded || place == NameReported)
+    if (place == CursorReported || place == FirstAnswerEnded || place == NameReported ||
+        place == SizeReported)
         TakeAnswer(exchange);
 }
 
@@ -196,6 +224,20 @@ CursorReportOutcome TakeReportOutcome(CursorReportExchange *exchange, unsigned *
     *row = exchange->row;
     *column = exchange->column;
     return outcome;
+}
+
+bool IsReportForSize(const CursorReportExchange *exchange, size_t columns, size_t rows)
+{
+    size_t first = exchange->reportSize[0], second = exchange->reportSize[1];
+    if (first == 0 && second == 0)
+        return true;
+    return (first == rows && second == columns) || (first == columns && second == rows);
+}
+
+void AwaitAnotherResize(CursorReportExchange *exchange)
+{
+    exchange->outcome = NoReportOutcome;
+    exchange->state = ReportAwaited;  // until the same deadline
 }
 
 bool TakeKeyByte(CursorReportExchange *exchange, unsigned char *byte)

@@ -5,16 +5,22 @@
 // and in a signal's handler that gives the terminal back, so that no byte of an answer ever
 // reaches the line or the shell, and no key typed meanwhile is lost or put out of its order.
 //
-// Each question is two: what the terminal is at its simplest (ESC [ c, which every terminal
-// answers ESC [ ? ... c, an answer no key sends), then where its cursor is (ESC [ 6 n,
-// answered ESC [ row ; column R). The terminal answers in order, the second right after the
-// first, so a report counts only right after the first answer of its question: the same
-// bytes anywhere else are a key (Ctrl-F3 at xterm sends ESC [ 1 ; 5 R).
+// Each question is three: the size of the terminal's text (ESC [ 18 t, answered ESC [ 8 ;
+// rows ; columns t where the terminal tells it; tmux 3.3 gives the columns first, and many
+// terminals give nothing), what the terminal is at its simplest (ESC [ c, which every
+// terminal answers ESC [ ? ... c, an answer no key sends), then where its cursor is (ESC [ 6
+// n, answered ESC [ row ; column R). The terminal answers in order, the report right after
+// the answer to ESC [ c, so a report counts only there: the same bytes anywhere else are a
+// key (Ctrl-F3 at xterm sends ESC [ 1 ; 5 R). The size tells which size the report is for:
+// tmux lays a pane out at each size of a drag at once, and tells the program of it only
+// some time later.
 //
 // Its states:
 // - no report awaited: every question answered (or forgotten); bytes are keys at once;
 // - a report awaited: asked, and its time not yet passed: key bytes are kept, in order,
-//   until the report comes (the screen is drawn again then) or its time passes;
+//   until the report comes (the screen is drawn again then) or its time passes; a report
+//   for another size than the program knows leaves it awaited (AwaitAnotherResize) until
+//   the next resize's question or the same time;
 // - a report overdue: its time passed and the screen was drawn without it; keys go on at
 //   once, and the report, when it comes, is read and dropped.
 // While answers are still to come, bytes that may begin one are held: if what follows ends
@@ -34,14 +40,15 @@
 
 #include "editor/resize_decision.h"
 
-// The question after a resize: the answer every terminal gives first, then the cursor's place.
-constexpr char CursorQuestion[] = "\x1b[c\x1b[6n";
+// The question after a resize: the terminal's size, the answer every terminal gives, then the
+// cursor's place.
+constexpr char CursorQuestion[] = "\x1b[18t\x1b[c\x1b[6n";
 // The question of what the terminal is, asked once, just before a CursorQuestion.
 constexpr char TerminalNameQuestion[] = "\x1b[>c";
 
 // Where the bytes read so far stand in an answer: a report of the cursor's place (ESC [ row ;
-// column R), the first answer of a question (ESC [ ? ... c), or the answer to what the
-// terminal is (ESC [ > number ; ... c).
+// column R), the terminal's size (ESC [ 8 ; number ; number t), the answer every terminal
+// gives (ESC [ ? ... c), or the answer to what the terminal is (ESC [ > number ; ... c).
 enum TerminalAnswerPlace {
     NotInAnswer,
     AnswerEscape,
@@ -50,6 +57,9 @@ enum TerminalAnswerPlace {
     ReportSemicolon,
     ReportColumn,
     CursorReported,
+    SizeSemicolon,
+    SizeNumber,
+    SizeReported,
     FirstAnswerText,
     FirstAnswerEnded,
     NameText,
@@ -78,6 +88,8 @@ struct CursorReportExchange {
     size_t keysKept;              // to the end of those kept
     CursorReportOutcome outcome;  // what became of the last question, not yet taken
     unsigned row, column;         // where its report put the cursor, from 1
+    unsigned reportSize[2];       // the size the terminal gave with it, as it gave it; 0 0: none
+    unsigned sizeAnswered[2];     // the size the oldest question unanswered had for an answer
     TerminalResizing terminal;    // what reports and the terminal's name showed of it
     bool nameAnswered;            // the question of what it is had its own answer
 };
@@ -108,6 +120,15 @@ void TakeTerminalByte(CursorReportExchange *exchange, unsigned char byte);
 // column the report gave.
 CursorReportOutcome TakeReportOutcome(CursorReportExchange *exchange, unsigned *row,
                                       unsigned *column);
+
+// Whether the last report taken is for a terminal of that size, as far as the terminal told
+// (either way round): true where it gave no size.
+bool IsReportForSize(const CursorReportExchange *exchange, size_t columns, size_t rows);
+
+// The last report came for another size than the one the program knows, which the system is
+// still to tell: keys wait on, without a question asked, until the next resize asks again or
+// the report's time passes.
+void AwaitAnotherResize(CursorReportExchange *exchange);
 
 // The next key byte, in order, when keys may go on (no report is awaited).
 bool TakeKeyByte(CursorReportExchange *exchange, unsigned char *byte);

@@ -171,12 +171,18 @@ static EditorKeyResult CarryOutKey(LineEditor *editor, DecodedKey key)
 /* Bytes from the terminal: keys, and reports of the cursor's place -------------------- */
 
 // Draws what became of the question about the cursor: from where the report puts it, or
-// without it.
+// without it. A report after a resize that the terminal gave at another size than the system
+// told is for a size still to come (tmux lays a pane out at each step of a drag at once, and
+// tells the system only later): nothing is drawn from it, and the next resize asks again.
 static void DrawReportOutcome(LineEditor *editor)
 {
     unsigned row = 0, column = 0;
     CursorReportOutcome outcome = TakeReportOutcome(editor->reports, &row, &column);
-    if (outcome == ReportCame && !TakeCursorReport(&editor->screen, row, column))
+    const LineScreen &screen = editor->screen;
+    if (outcome == ReportCame && screen.unresolvedResize &&
+        !IsReportForSize(editor->reports, screen.columns, screen.rows))
+        AwaitAnotherResize(editor->reports);
+    else if (outcome == ReportCame && !TakeCursorReport(&editor->screen, row, column))
         AskForCursorReport(editor->reports, editor->reports->askedAt);  // by the same deadline
     else if (outcome == ReportMissed)
         GiveUpCursorReport(&editor->screen);

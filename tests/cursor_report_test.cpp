@@ -28,7 +28,8 @@ const ReportStep Forgotten{ReportStep::Forget, ""};  // waited for in vain at a 
 
 const char *const StateNames[] = {"none", "awaited", "overdue"};
 
-// What the editor is given, in order: "[came row;column]", "[missed]" and key bytes; and
+// What the editor is given, in order: "[came row;column]" (with " at rows;columns" where the
+// terminal gave its size before it, as it gave it), "[missed]" and key bytes; and
 // what the terminal's name told, once it has: "[named cuts]" or "[named rewraps]".
 // What the loop takes after each byte and each event.
 void TakeWhatGoesOn(CursorReportExchange *exchange, std::string *seen, ResizeKind *named)
@@ -39,8 +40,12 @@ void TakeWhatGoesOn(CursorReportExchange *exchange, std::string *seen, ResizeKin
     }
     unsigned row = 0, column = 0;
     CursorReportOutcome outcome = TakeReportOutcome(exchange, &row, &column);
+    std::string size;  // as the terminal gave it with the report, if it did
+    if (exchange->reportSize[0] != 0 || exchange->reportSize[1] != 0)
+        size = " at " + std::to_string(exchange->reportSize[0]) + ";" +
+               std::to_string(exchange->reportSize[1]);
     if (outcome == ReportCame)
-        *seen += "[came " + std::to_string(row) + ";" + std::to_string(column) + "]";
+        *seen += "[came " + std::to_string(row) + ";" + std::to_string(column) + size + "]";
     else if (outcome == ReportMissed)
         *seen += "[missed]";
     unsigned char key = 0;
@@ -85,7 +90,8 @@ const std::string WholeReport = "\x1b[5;12R";
 const std::string First = "\x1b[?6c";  // the answer to ESC [ c, which comes before the report
 const std::string Answers = First + WholeReport;
 const std::string TmuxName = "\x1b[>84;0;0c";
-const std::string CtrlF3 = "\x1b[1;5R";  // xterm's; a report of row 1, column 5 is the same
+const std::string CtrlF3 = "\x1b[1;5R";    // xterm's; a report of row 1, column 5 is the same
+const std::string Size = "\x1b[8;24;80t";  // the answer to ESC [ 18 t, where a terminal gives one
 
 const ReportCase ReportCases[] = {
     {NoReportAwaited, "a key", {TerminalSends("ab")}, "ab", NoReportAwaited, false},
@@ -163,6 +169,30 @@ const ReportCase ReportCases[] = {
      {TerminalSends("\x1b"), TerminalSends("[?"), TerminalSends("6c\x1b[5"), TerminalSends(";1"),
       TerminalSends("2R")},
      "[came 5;12]",
+     NoReportAwaited,
+     false},
+    {ReportAwaited,
+     "the size, then the answers: the report comes with the size",
+     {TerminalSends(Size + Answers)},
+     "[came 5;12 at 24;80]",
+     NoReportAwaited,
+     false},
+    {ReportAwaited,
+     "the size in pieces among keys, which wait",
+     {TerminalSends("a\x1b[8;24"), TerminalSends(";8"), TerminalSends("0tb" + Answers)},
+     "[came 5;12 at 24;80]ab",
+     NoReportAwaited,
+     false},
+    {ReportAwaited,
+     "bytes that begin as the size does and end as no answer: keys",
+     {TerminalSends("\x1b[8;24;80u" + Answers)},
+     "[came 5;12]\x1b[8;24;80u",
+     NoReportAwaited,
+     false},
+    {ReportAwaited,
+     "a second resize: the first question's size is not the second report's",
+     {Asked, TerminalSends(Size + Answers + First + "\x1b[7;3R")},
+     "[came 7;3]",
      NoReportAwaited,
      false},
     {ReportAwaited,

@@ -581,7 +581,7 @@ bool TypeKey(FuzzRun *run, unsigned char key)
 {
     const CursorReportExchange *reports = run->editor.reports;
     bool awaited = reports->state == ReportAwaited;
-    if (awaited && (key == 'R' || key == 'c'))
+    if (awaited && (key == 'R' || key == 'c' || key == 't'))
         return true;  // a key that ended an answer's bytes would be taken for the answer
     if (reports->answerLength > 0)
         return true;  // nor one that goes on with the half of an answer that came
@@ -619,27 +619,69 @@ bool Pause(FuzzRun *run)
 // tmux), or rewrap those above the cursor's and cut the cursor's row (as konsole).
 enum TerminalWay { CutsRows, Rewraps, RewrapsAbove };
 
-// The terminal resized, and asked where its cursor is (and at first what it is): it answers
-// as its way is, one that rewraps with tmux's name, one that rewraps the rows above the
-// cursor's with konsole's, one that cuts with none.
-bool Resize(FuzzRun *run, size_t columns, size_t rows, TerminalWay way, Answering answering)
+// What the terminal answers the questions the editor sent: its name if asked (tmux's, for
+// one that rewraps; konsole's, for one that rewraps the rows above the cursor's; none for
+// one that cuts), its size (the columns first, as tmux 3.3 gives it) if it rewraps, and
+// where its cursor is.
+std::string AnswersOf(const FuzzRun &run, bool nameAsked, TerminalWay way)
 {
+    std::string answers = !nameAsked            ? ""
+                          : way == Rewraps      ? "\x1b[>84;0;0c"
+                          : way == RewrapsAbove ? "\x1b[>1;115;0c"
+                                                : "";
     if (way == Rewraps)
+        answers += "\x1b[8;" + std::to_string(run.screen.columns) + ";" +
+                   std::to_string(run.screen.rows) + "t";
+    return answers + "\x1b[?6c\x1b[" + std::to_string(run.screen.row + 1) + ";" +
+           std::to_string(run.screen.column + 1) + "R";
+}
+
+// As tmux while a pane is dragged: the terminal is resized and the editor told, but before
+// it answers it is laid out one column wider, and the editor is told of that only after the
+// answer. Nothing may be drawn from that answer; the next question's is drawn from. False
+// once a key let go on ended the line or the input.
+bool ResizeToldLate(FuzzRun *run, size_t columns, size_t rows)
+{
+    RewrapScreenModel(&run->screen, columns, rows);
+    ResizeLineEditor(&run->editor, columns, rows, 0);
+    bool nameAsked = Sent.find("\x1b[>c") != std::string::npos;
+    FeedScreenModel(&run->screen, Sent);  // the questions
+    Sent.clear();
+    RewrapScreenModel(&run->screen, columns + 1, rows);
+    EditorKeyResult result = EditorWantsMore;
+    for (char byte : AnswersOf(*run, nameAsked, Rewraps))
+        if (result == EditorWantsMore)
+            result = EditLineWithTerminalByte(&run->editor, static_cast<unsigned char>(byte));
+    SendLineEditorScreen(&run->editor);
+    Require(Sent.empty() && run->editor.reports->state == ReportAwaited,
+            "nothing drawn from a report at another size", run->screen, run->model, run->editor);
+    return TakeHeldKeys(run, result);
+}
+
+// The terminal resized, and asked where its cursor is (and at first what it is): it answers
+// as its way is (AnswersOf); one that rewraps may be laid out at the next size before it
+// answers, as tmux in a drag (toldLate).
+bool Resize(FuzzRun *run, size_t columns, size_t rows, TerminalWay way, Answering answering,
+            bool toldLate)
+{
+    bool lags = toldLate && way == Rewraps && answering == AnswersAtOnce &&
+                run->lateReports.empty() && columns < 80;
+    if (lags) {
+        if (!ResizeToldLate(run, columns, rows))
+            return false;
+        ++columns;  // the size the terminal is laid out at, told now
+    }
+    if (way == Rewraps && !lags)
         RewrapScreenModel(&run->screen, columns, rows);
     else if (way == RewrapsAbove)
         RewrapAboveCursorScreenModel(&run->screen, columns, rows);
-    else
+    else if (way == CutsRows)
         ResizeScreenModel(&run->screen, columns, rows);
     ResizeLineEditor(&run->editor, columns, rows, 0);
     bool nameAsked = Sent.find("\x1b[>c") != std::string::npos;
     FeedScreenModel(&run->screen, Sent);  // the questions
     Sent.clear();
-    const char *name = !nameAsked            ? ""
-                       : way == Rewraps      ? "\x1b[>84;0;0c"
-                       : way == RewrapsAbove ? "\x1b[>1;115;0c"
-                                             : "";
-    std::string report = std::string(name) + "\x1b[?6c\x1b[" + std::to_string(run->screen.row + 1) +
-                         ";" + std::to_string(run->screen.column + 1) + "R";
+    std::string report = AnswersOf(*run, nameAsked, way);
     if (answering == NeverAnswers)
         return true;
     // A terminal answers its questions in order: behind an earlier answer's rest, the whole
@@ -669,13 +711,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // more), as tmux does; from 100 to 127, it rewraps the rows above the cursor's and cuts
     // the cursor's row (at widths of 2 or more), as konsole does; else it cuts its rows, as
     // xterm does. Which it does is not known to the editor at the start. The fourth byte
-    // chooses the prompt and how the terminal answers the question about its cursor.
+    // chooses the prompt and how the terminal answers the question about its cursor, and
+    // from 0xC0 on (answering at once) that one that rewraps is laid out at the next size
+    // before it answers (ResizeToldLate).
     TerminalWay way = data[1] >= 0x80 ? Rewraps : data[1] >= 100 ? RewrapsAbove : CutsRows;
     size_t least = way == CutsRows ? 1 : 2;
     size_t columns = least + data[0] % (81 - least), rows = 1 + data[1] % 12, capacity = data[2];
     static FuzzRun run;
     run.prompt = Prompts[data[3] % (sizeof Prompts / sizeof Prompts[0])];
     auto answering = static_cast<Answering>(data[3] / 16 % 4);
+    bool toldLate = data[3] >= 0xC0;  // at a terminal that rewraps and answers at once
     std::string earlier =
         std::string("All scripture is given\nby inspiration of God\n") + run.prompt;
     StartScreenModel(&run.screen, columns, rows);
@@ -698,7 +743,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             } else {
                 columns = least + (command - 0x80) % (43 - least);
                 rows = 1 + (command - 0x80) / 42 * 5;
-                goesOn = Resize(&run, columns, rows, way, answering);
+                goesOn = Resize(&run, columns, rows, way, answering, toldLate);
             }
         } else {
             if (key == 0xFE)

@@ -395,6 +395,67 @@ TEST(LineEditor, AReportBeyondTheScreenIsAskedAgainOnce)
     EXPECT_EQ(reports->state, NoReportAwaited);
 }
 
+// The terminal gives its size before the report (ESC [ 18 t): a report given at another size
+// than the one the system told answers for a size the system is still to tell (tmux lays a
+// pane out at each step of a drag at once, and tells the system only later). Nothing is
+// drawn from it and the keys wait, until the next resize, whose report is taken, or until
+// the report's time has passed, when the line is drawn as without a report.
+TEST(LineEditor, AReportGivenAtAnotherSizeIsNotDrawnFrom)
+{
+    const struct {
+        const char *what;
+        std::string size;    // the terminal's answer to ESC [ 18 t
+        bool drawn;          // the report is drawn from
+        size_t nextColumns;  // then the system tells this size (0: the report's time passes)
+        size_t nextRows;
+    } cases[] = {
+        {"no size given", "", true, 0, 0},
+        {"the size given, rows first", "\x1b[8;6;10t", true, 0, 0},
+        {"the size given, columns first (tmux 3.3)", "\x1b[8;10;6t", true, 0, 0},
+        {"another width, then told", "\x1b[8;6;14t", false, 14, 6},
+        {"another height, then told", "\x1b[8;5;10t", false, 10, 5},
+        {"another width, never told", "\x1b[8;6;14t", false, 0, 0},
+    };
+    const std::string Report = "\x1b[?6c\x1b[2;4R";
+    for (const auto &c : cases) {
+        std::string line(20, '\0');
+        LineEditor editor;
+        CursorReportExchange *reports = StartedReports();
+        reports->terminal.shown = TerminalRewraps;
+        StartLineEditor(&editor, line.data(), line.size(), "Type it.\n", 20, 6, reports,
+                        AddToScreen);
+        for (char key : std::string("abc"))
+            EditLineWithTerminalByte(&editor, static_cast<unsigned char>(key));
+        SendLineEditorScreen(&editor);
+        ResizeLineEditor(&editor, 10, 6, 0);
+        Screen.clear();
+        for (char byte : c.size + Report + "x")
+            EditLineWithTerminalByte(&editor, static_cast<unsigned char>(byte));
+        SendLineEditorScreen(&editor);
+        EXPECT_EQ(Screen.find("abcx") != std::string::npos, c.drawn)
+            << c.what << ": " << ShowInvisible(Screen);
+        if (c.drawn)
+            continue;
+        EXPECT_EQ(Screen, "") << c.what;
+        EXPECT_EQ(reports->state, ReportAwaited) << c.what << ": the keys wait";
+        if (c.nextColumns > 0) {
+            ResizeLineEditor(&editor, c.nextColumns, c.nextRows, 0);
+            SendLineEditorScreen(&editor);
+            EXPECT_EQ(Screen, CursorQuestion) << c.what << ": asked again";
+            Screen.clear();
+            for (char byte : c.size + Report)
+                EditLineWithTerminalByte(&editor, static_cast<unsigned char>(byte));
+        } else {
+            GiveUpAwaitedKeys(&editor);
+        }
+        EditLineWithReadyKeys(&editor);
+        SendLineEditorScreen(&editor);
+        EXPECT_NE(Screen.find("abcx"), std::string::npos)
+            << c.what << ": " << ShowInvisible(Screen);
+        EXPECT_EQ(reports->state, c.nextColumns > 0 ? NoReportAwaited : ReportOverdue) << c.what;
+    }
+}
+
 TEST(LineEditor, ALoneEscThenAPauseIsNoEscape)
 {
     const struct {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -246,6 +247,74 @@ TEST(TerminalScreen, AWidthThatDividesTheLineLeavesOneCopyOfThePrompt)
     }
     std::string all = CaptureTmux(&screen);
     EXPECT_EQ(CountOccurrences(all, Prompt(0).substr(0, 20)), 1u) << all;
+}
+
+// A pane dragged narrower and back in small steps a few hundredths of a second apart (a
+// mouse dragging the border of a tmux pane), while the student types: tmux lays the pane
+// out at each size at once, and tells the program of one only every quarter of a second or
+// so, so that a report of the cursor asked for at the size the program knows mostly comes
+// from a pane at another. At the end the history holds the dialogue once, the answer
+// judged wrong above the prompt included, the prompt once more, and the line whole. The
+// steps' pauses are the drag itself; what is checked is waited for.
+TEST(TerminalScreen, APaneDraggedFastLeavesOneCopyOfThePromptAndTheDialogue)
+{
+    const struct {
+        const char *what;
+        std::vector<int> pauses;  // milliseconds between steps, taken in turn
+        size_t keyEvery;          // a key typed after every so many steps
+    } cases[] = {
+        {"steps 20 ms apart, a key every 4", {20}, 4},
+        {"steps 20 to 40 ms apart, a key every 3", {20, 30, 40}, 3},
+        {"steps 30 ms apart, no key among them", {30}, 0},
+        {"steps 20 to 40 ms apart, a key after each", {40, 20, 30}, 1},
+    };
+    const std::string wrong = "All scripture is given by inspiration of god,";
+    const std::string answer = ExpectedRows[0].text;
+    const std::string whole =  // what the history holds at the end
+        WithoutBlankEnd(Wrapped(
+            Opening() + Prompt(0) + wrong + "\n" + Wrong(0, 41) + Prompt(0) + answer + "\n", 80));
+    const std::string foot = WithoutBlankEnd(Wrapped(Prompt(0) + answer + "\n", 80));
+    const std::string judged = Prompt(0) + answer + "\n" + Correct;
+    for (const auto &c : cases) {
+        TmuxScreen screen;
+        ASSERT_TRUE(StartInTmux(&screen, 80, 24));
+        ASSERT_TRUE(WaitForTmux(&screen, Prompt(0)));
+        ASSERT_TRUE(WaitForEditorInTmux(&screen));
+        ASSERT_TRUE(TypeInTmux(&screen, wrong + "\n"));
+        ASSERT_TRUE(WaitForTmux(&screen, Wrapped(Wrong(0, 41) + Prompt(0), 80)));
+        ASSERT_TRUE(WaitForEditorInTmux(&screen));
+        std::string line = answer.substr(0, 14);
+        ASSERT_TRUE(TypeInTmux(&screen, line));
+        ASSERT_TRUE(WaitForTmux(&screen, Prompt(0) + line));
+        std::vector<int> widths;
+        for (int width = 77; width >= 14; width -= 3)
+            widths.push_back(width);
+        for (int width = 17; width <= 80; width += 3)
+            widths.push_back(width);
+        for (size_t step = 0; step < widths.size(); ++step) {
+            ASSERT_TRUE(ResizeTmux(&screen, widths[step], 24));
+            if (c.keyEvery > 0 && (step + 1) % c.keyEvery == 0 && line.size() < answer.size()) {
+                line += answer[line.size()];
+                ASSERT_TRUE(TypeInTmux(&screen, line.substr(line.size() - 1)));
+            }
+            poll(nullptr, 0, c.pauses[step % c.pauses.size()]);
+        }
+        // The pane's terminal is told of the last size some time after tmux has laid the pane
+        // out at it: the rest of the line is typed once it has, and shows after the redraw.
+        ASSERT_TRUE(WaitInTmux(&screen, "the pane's terminal at 80 columns",
+                               [&] { return PaneTerminalHasSize(&screen, 80, 24); }));
+        ASSERT_TRUE(TypeInTmux(&screen, answer.substr(line.size())));
+        EXPECT_TRUE(WaitInTmux(&screen, "the screen's foot at 80 columns: " + foot, [&] {
+            std::string visible = CaptureVisibleTmux(&screen);
+            return visible.size() >= foot.size() &&
+                   visible.compare(visible.size() - foot.size(), foot.size(), foot) == 0;
+        })) << c.what;
+        EXPECT_EQ(WithoutBlankEnd(CaptureTmux(&screen)), whole) << c.what;
+        ASSERT_TRUE(TypeInTmux(&screen, "\n"));
+        EXPECT_TRUE(WaitForTmux(&screen, judged)) << c.what;
+        ASSERT_TRUE(TypeInTmux(&screen, "quit\n"));
+        EXPECT_EQ(ExitStatusInTmux(&screen), 0);
+    }
 }
 
 }  // namespace
