@@ -291,6 +291,11 @@ static void ForgetAnswers(EditingLoop *loop)
     LeaveAnswers(loop);
 }
 
+static bool IsReadingAnswers(const EditingLoop *loop)
+{
+    return loop->state == AnswersBeforeStop || loop->state == AnswersAfterLine;
+}
+
 // Takes an event while answers are read: a resize or a continue is kept for the line's
 // next wait; a terminal that cannot be waited for answers no more.
 static void TakeEventWhileReadingAnswers(EditingLoop *loop, TerminalEvent event)
@@ -311,7 +316,7 @@ static void TakeEvent(EditingLoop *loop, TerminalEvent event)
         goesOn = RespondToTerminalEvent(loop, event);
     else if (loop->state == ResizeSettling)
         goesOn = SettleResize(loop, event);
-    else
+    else if (IsReadingAnswers(loop))
         TakeEventWhileReadingAnswers(loop, event);
     if (!goesOn)
         EndLine(loop, EditorInputEnded, true);
@@ -327,18 +332,19 @@ static void TakeDeadline(EditingLoop *loop)
         LetSignalsInIfHeld(loop, held);
     } else if (loop->state == ResizeSettling) {
         SettleResize(loop, TerminalWaitEnded);
-    } else {
+    } else if (IsReadingAnswers(loop)) {
         ForgetAnswers(loop);
     }
 }
 
-// The terminal said bytes wait and none came (it hung up), or a read failed.
+// The terminal said bytes wait and none came (it hung up), or a read failed: the input ends,
+// or the answers still to come are forgotten.
 static void TakeHangUp(EditingLoop *loop, bool failed)
 {
-    if (loop->state == KeysEditLine)
-        EndLine(loop, EditorInputEnded, failed);
-    else
+    if (IsReadingAnswers(loop))
         ForgetAnswers(loop);
+    else
+        EndLine(loop, EditorInputEnded, failed);
 }
 
 // How long to wait for the terminal, in the loop's state: while keys edit the line, for the
@@ -351,8 +357,9 @@ static int WaitLimit(const EditingLoop *loop)
     long long now = loop->terminal->millisecondsNow();
     if (loop->state == ResizeSettling)
         return ResizeSettleMilliseconds;
+    long long left = 0;
     if (loop->state != KeysEditLine)
-        return static_cast<int>(MillisecondsLeftForLateReport(reports, now));
+        return NextAnswerToRead(reports, now, &left) == AnswerAwaited ? static_cast<int>(left) : 0;
     if (IsReportUnfinished(reports))
         return static_cast<int>(LateReportMilliseconds);
     long long due = MillisecondsUntilReportDue(reports, now);
@@ -445,14 +452,18 @@ static void StepWhileEditing(EditingLoop *loop)
     }
 }
 
-// While answers are read: each byte up to the last answer still to come, never one past it,
-// which stays with the terminal for whoever reads next, and none without room for it (the
-// answers are then left to the next line's reading).
+// While answers are read, as NextAnswerToRead says: each byte up to the last answer still to
+// come, never one past it, which stays with the terminal for whoever reads next, and none
+// without room for it (the answers are then left to the next line's reading).
 static void StepWhileReadingAnswers(EditingLoop *loop)
 {
-    const CursorReportExchange *reports = loop->editor->reports;
-    if (IsReportOutstanding(reports) && IsRoomForTerminalByte(reports))
+    long long left = 0;
+    AnswersRead next =
+        NextAnswerToRead(loop->editor->reports, loop->terminal->millisecondsNow(), &left);
+    if (next == AnswerAwaited)
         ReadOrWaitForEvent(loop);
+    else if (next == AnswersTooLate)
+        ForgetAnswers(loop);
     else
         LeaveAnswers(loop);
 }
