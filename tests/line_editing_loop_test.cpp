@@ -35,8 +35,19 @@ const ScriptedEvent Continued{TerminalContinued, ""};
 const ScriptedEvent WaitFails{TerminalFailed, ""};
 const ScriptedEvent HangsUp{TerminalKeysReady, "", 0, 0, true};
 
+// What the system says after a continue and at the suspend key's stop.
+enum System {
+    Undisturbed,               // every continue finds the terminal as the program left it
+    ShellTookTerminal,         // the shell took the terminal while the program was stopped
+    BackgroundThenForeground,  // continued in the background, then brought to the foreground
+    BackgroundForGood,         // in the background, with no stop that can end it
+    StopDropped,               // the suspend key's stop is dropped (no job control)
+};
+
 // The terminal, as the platform layer would show it to the loop.
 struct ScriptedTerminal {
+    System system = Undisturbed;
+    bool inForeground = true;
     std::string waiting;  // the bytes sent to the program, from read on not yet read
     size_t read = 0;
     std::vector<ScriptedEvent> events;  // what the waits give, in order
@@ -103,15 +114,21 @@ long long ScriptedNow()
     return Script.now;
 }
 
-ContinuedState ReturnUndisturbed()
+ContinuedState ReturnAsScripted()
 {
     ++Script.continues;
-    return ContinuedUndisturbed;
+    if (Script.system == BackgroundForGood ||
+        (Script.system == BackgroundThenForeground && Script.continues == 1))
+        Script.inForeground = false;
+    if (!Script.inForeground)
+        return ContinuedInBackground;
+    return Script.system == ShellTookTerminal ? ContinuedAfterStop : ContinuedUndisturbed;
 }
 
-bool AlwaysInForeground()
+bool WaitForScriptedForeground()
 {
-    return true;
+    Script.inForeground = Script.system != BackgroundForGood;
+    return Script.inForeground;
 }
 
 bool IsCtrlZ(unsigned char key)
@@ -119,10 +136,10 @@ bool IsCtrlZ(unsigned char key)
     return key == 0x1a;
 }
 
-bool StopAndContinue()
+bool StopAsScripted()
 {
     ++Script.stops;
-    return true;
+    return Script.system != StopDropped;
 }
 
 void KeepNoRoute(const char *, size_t)
@@ -145,10 +162,18 @@ void AddToScriptedScreen(const char *bytes, size_t count)
 }
 
 const TerminalPort ScriptedPort = {
-    WaitForScriptedTerminal, ReadScriptedKey,    AreScriptedKeysWaiting,
-    IsNoResizeSignalled,     FindScriptedSize,   ScriptedNow,
-    ReturnUndisturbed,       AlwaysInForeground, IsCtrlZ,
-    StopAndContinue,         KeepNoRoute,        HoldBackScripted,
+    WaitForScriptedTerminal,
+    ReadScriptedKey,
+    AreScriptedKeysWaiting,
+    IsNoResizeSignalled,
+    FindScriptedSize,
+    ScriptedNow,
+    ReturnAsScripted,
+    WaitForScriptedForeground,
+    IsCtrlZ,
+    StopAsScripted,
+    KeepNoRoute,
+    HoldBackScripted,
     LetInScripted,
 };
 
@@ -172,7 +197,8 @@ struct LoopCase {
     Before before;
     EditingLoopState state;  // where the loop starts
     Held held;               // from the last line's answers
-    std::string waiting;     // bytes waiting from the start
+    System system;
+    std::string waiting;  // bytes waiting from the start
     std::vector<ScriptedEvent> events;
     // Once the line is done: how it ended (for a row that starts with keys editing), then
     // what is not as a fresh loop leaves it, as Outcome tells.
@@ -185,6 +211,7 @@ const LoopCase LoopCases[] = {
      NothingAsked,
      KeysEditLine,
      NothingHeld,
+     Undisturbed,
      "ab\recho ok\r",
      {},
      "line ended, line ab, unread echo ok\\r"},
@@ -192,6 +219,7 @@ const LoopCase LoopCases[] = {
      NothingAsked,
      KeysEditLine,
      NothingHeld,
+     Undisturbed,
      "",
      {Come("\x1b"), TimePasses, Come("a\r")},
      "line ended, line a, waited 500"},
@@ -199,6 +227,7 @@ const LoopCase LoopCases[] = {
      AnswerOverdue40,
      KeysEditLine,
      NothingHeld,
+     Undisturbed,
      "",
      {WaitFails},
      "failed, answers still to come"},
@@ -206,6 +235,7 @@ const LoopCase LoopCases[] = {
      AnswerOverdue40,
      KeysEditLine,
      NothingHeld,
+     Undisturbed,
      "",
      {HangsUp},
      "input ended"},
@@ -214,6 +244,7 @@ const LoopCase LoopCases[] = {
      ReportAwaited40,
      KeysEditLine,
      NothingHeld,
+     Undisturbed,
      "ok\r",
      {},
      "line ended, line ok, waited 1000"},
@@ -221,6 +252,7 @@ const LoopCase LoopCases[] = {
      ReportAwaited40,
      KeysEditLine,
      NothingHeld,
+     Undisturbed,
      "ok" + Answers + "\r",
      {},
      "line ended, line ok"},
@@ -229,6 +261,7 @@ const LoopCase LoopCases[] = {
      NothingAsked,
      KeysEditLine,
      NothingHeld,
+     Undisturbed,
      "",
      {ResizedTo(60), ResizedTo(40), Come("\r")},
      "line ended, asked 1, waited 1000"},
@@ -236,6 +269,7 @@ const LoopCase LoopCases[] = {
      NothingAsked,
      KeysEditLine,
      NothingHeld,
+     Undisturbed,
      "",
      {ResizedTo(40), TimePasses, Come(Answers + "\r")},
      "line ended, asked 1, waited 100"},
@@ -243,6 +277,7 @@ const LoopCase LoopCases[] = {
      NothingAsked,
      KeysEditLine,
      NothingHeld,
+     Undisturbed,
      "",
      {ResizedTo(40), Continued, Come(Answers + "\r")},
      "line ended, asked 1, continued 1"},
@@ -250,6 +285,7 @@ const LoopCase LoopCases[] = {
      NothingAsked,
      KeysEditLine,
      NothingHeld,
+     Undisturbed,
      "",
      {Continued, Come("\x1b[?6c\x1b[1;1Rk\r")},
      "line ended, line k, asked 1, continued 1"},
@@ -259,6 +295,7 @@ const LoopCase LoopCases[] = {
      AnswerOverdue40,
      KeysEditLine,
      NothingHeld,
+     Undisturbed,
      "\x1ak" + Answers + "\r",
      {},
      "line ended, line k, asked 1, waited 1000, continued 1, stopped 1"},
@@ -266,6 +303,7 @@ const LoopCase LoopCases[] = {
      AnswerOverdue40,
      KeysEditLine,
      NothingHeld,
+     Undisturbed,
      "\x1a",
      {TimePasses, TimePasses, Come("\r")},
      "line ended, asked 1, waited 2000, continued 1, stopped 1"},
@@ -274,6 +312,7 @@ const LoopCase LoopCases[] = {
      AnswerOverdue40,
      AnswersAfterLine,
      NothingHeld,
+     Undisturbed,
      "x" + Answers + "echo ok\r",
      {},
      "unread echo ok\\r, kept x"},
@@ -281,6 +320,7 @@ const LoopCase LoopCases[] = {
      AnswerOverdue40,
      AnswersAfterLine,
      NothingHeld,
+     Undisturbed,
      "",
      {},
      "waited 1000"},
@@ -288,6 +328,7 @@ const LoopCase LoopCases[] = {
      AnswerPastItsTime,
      AnswersAfterLine,
      NothingHeld,
+     Undisturbed,
      "",
      {},
      ""},
@@ -296,6 +337,7 @@ const LoopCase LoopCases[] = {
      AnswerOverdue40,
      AnswersAfterLine,
      NothingHeld,
+     Undisturbed,
      "",
      {Come("\x1b[?6c\x1b[3;", 800), TimePasses},
      "waited 1800"},
@@ -303,6 +345,7 @@ const LoopCase LoopCases[] = {
      OverdueStoreFull,
      AnswersAfterLine,
      NothingHeld,
+     Undisturbed,
      Answers,
      {},
      "unread \\x1b[?6c\\x1b[3;5R, answers still to come"},
@@ -310,6 +353,7 @@ const LoopCase LoopCases[] = {
      AnswerOverdue40,
      AnswersAfterLine,
      NothingHeld,
+     Undisturbed,
      "",
      {HangsUp},
      ""},
@@ -317,6 +361,7 @@ const LoopCase LoopCases[] = {
      AnswerOverdue40,
      AnswersAfterLine,
      NothingHeld,
+     Undisturbed,
      "",
      {WaitFails},
      ""},
@@ -324,6 +369,7 @@ const LoopCase LoopCases[] = {
      AnswerOverdue40,
      AnswersAfterLine,
      NothingHeld,
+     Undisturbed,
      "",
      {ResizedTo(60), Continued, Come(Answers)},
      "resize held, continue held"},
@@ -331,6 +377,7 @@ const LoopCase LoopCases[] = {
      NothingAsked,
      KeysEditLine,
      ContinueHeld,
+     Undisturbed,
      "k",
      {Come("\x1b[?6c\x1b[1;1R\r")},
      "line ended, line k, asked 1, continued 1"},
@@ -338,9 +385,60 @@ const LoopCase LoopCases[] = {
      TerminalNowAt40,
      KeysEditLine,
      ResizeHeld,
+     Undisturbed,
      "",
      {Come("\r")},
      "line ended, asked 1, waited 1000"},
+    // What the system says after a continue, and at a stop.
+    {"a continue in the background draws nothing until the foreground comes; then it asks",
+     NothingAsked,
+     KeysEditLine,
+     NothingHeld,
+     BackgroundThenForeground,
+     "",
+     {Continued, Come("\x1b[?6c\x1b[1;1R\r")},
+     "line ended, asked 1, continued 2"},
+    {"a continue in the background where the foreground can never come fails the line",
+     NothingAsked,
+     KeysEditLine,
+     NothingHeld,
+     BackgroundForGood,
+     "",
+     {Continued},
+     "failed, continued 1"},
+    {"a continue after the shell took the terminal draws afresh at its size now, unasked",
+     TerminalNowAt40,
+     KeysEditLine,
+     NothingHeld,
+     ShellTookTerminal,
+     "",
+     {Continued, Come("ok\r")},
+     "line ended, line ok, continued 1"},
+    {"the suspend key's stop dropped: the editing goes on, with no continue to look at",
+     NothingAsked,
+     KeysEditLine,
+     NothingHeld,
+     StopDropped,
+     "\x1ak\r",
+     {},
+     "line ended, line k, stopped 1"},
+    {"a resize while the answers before a stop are read, the stop dropped: drawn at the next "
+     "wait",
+     AnswerOverdue40,
+     KeysEditLine,
+     NothingHeld,
+     StopDropped,
+     "\x1a",
+     {ResizedTo(60), Come(Answers), Come("\r")},
+     "line ended, asked 1, waited 1000, stopped 1"},
+    {"a continue while the answers before a stop are read is the stop's own, looked at once",
+     AnswerOverdue40,
+     KeysEditLine,
+     NothingHeld,
+     Undisturbed,
+     "\x1a",
+     {Continued, Come(Answers), Come("\r")},
+     "line ended, asked 1, waited 1000, continued 1, stopped 1"},
 };
 
 std::string Joined(const std::string &text, const std::string &more)
@@ -389,6 +487,7 @@ TEST(EditingLoop, EachStateAgainstEachEvent)
         Script = ScriptedTerminal{};
         Script.waiting = row.waiting;
         Script.events = row.events;
+        Script.system = row.system;
         std::string line(100, '\0');
         LineEditor editor;
         CursorReportExchange *reports = StartedReports();
