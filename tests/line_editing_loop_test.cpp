@@ -58,7 +58,8 @@ struct ScriptedTerminal {
     long long waited = 0;  // the milliseconds the waits took
     int continues = 0;     // times asked where the program stands after a continue
     int stops = 0;
-    int holds = 0;  // signals held back and not yet let in
+    int holds = 0;           // signals held back and not yet let in
+    bool heldTwice = false;  // held back again before let in: the platform's hold does not nest
     std::string screen;
 };
 ScriptedTerminal Script;
@@ -148,6 +149,7 @@ void KeepNoRoute(const char *, size_t)
 
 void HoldBackScripted()
 {
+    Script.heldTwice = Script.heldTwice || Script.holds > 0;
     ++Script.holds;
 }
 
@@ -515,6 +517,7 @@ TEST(EditingLoop, EachStateAgainstEachEvent)
         for (int steps = 0; loop.state != LineDone && steps < 1000; ++steps) {
             StepEditingLoop(&loop);
             ASSERT_EQ(Script.holds, 0) << "signals left held back";
+            ASSERT_FALSE(Script.heldTwice) << "signals held back again before they were let in";
         }
         SendLineEditorScreen(&editor);
         ASSERT_EQ(loop.state, LineDone) << "screen: " << ShowInvisible(Script.screen);
