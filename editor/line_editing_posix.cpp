@@ -422,14 +422,15 @@ static void ReadOrWaitForEvent(EditingLoop *loop)
 
 // A report answers for the size the terminal has when it sends it: one resized again after
 // the question was asked is drawn again, before its signal has come. A key read after a
-// resize was signalled is drawn at the new size: the resize is taken first. (While a report
+// resize was signalled (or held while answers were read) is drawn at the new size: the
+// resize is taken first. (While a report
 // is awaited, there is room for the byte: the exchange gives the report up before its store
 // is full.) True when it drew: the keys typed ahead that the redraw read are taken before
 // any other is read, since one of them may end the run, and what follows it is the shell's.
 static bool RedrawBeforeReading(EditingLoop *loop)
 {
-    bool mayHaveResized =
-        loop->editor->reports->state == ReportAwaited || loop->terminal->isResizeSignalled();
+    bool mayHaveResized = loop->editor->reports->state == ReportAwaited ||
+                          loop->terminal->isResizeSignalled() || loop->resizeHeld;
     return mayHaveResized && loop->terminal->areKeysWaiting() && RedrawIfResized(loop);
 }
 

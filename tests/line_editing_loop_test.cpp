@@ -441,6 +441,15 @@ const LoopCase LoopCases[] = {
      "\x1a",
      {Continued, Come(Answers), Come("\r")},
      "line ended, asked 1, waited 1000, continued 1, stopped 1"},
+    {"a resize while the answers before a stop are read, the stop dropped, keys waiting: "
+     "drawn before they are read",
+     AnswerOverdue40,
+     KeysEditLine,
+     NothingHeld,
+     StopDropped,
+     "\x1a",
+     {ResizedTo(60), Come(Answers + "k\r")},
+     "line ended, line k, asked 1, waited 1000, stopped 1"},
 };
 
 std::string Joined(const std::string &text, const std::string &more)
