@@ -372,13 +372,16 @@ static int WaitLimit(const EditingLoop *loop)
 // (-1: no limit). Where keys edit the line, what came while answers were read comes first.
 static TerminalEvent WaitForEvent(EditingLoop *loop, int milliseconds)
 {
-    TerminalEvent event;
-    if (loop->state == KeysEditLine && loop->continueHeld)
-        event = TerminalContinued, loop->continueHeld = false;
-    else if (loop->state == KeysEditLine && loop->resizeHeld)
-        event = TerminalResized, loop->resizeHeld = false;
-    else
-        event = loop->terminal->waitForTerminal(milliseconds);
+    loop->keysReady = false;
+    if (loop->state == KeysEditLine && loop->continueHeld) {
+        loop->continueHeld = false;
+        return TerminalContinued;
+    }
+    if (loop->state == KeysEditLine && loop->resizeHeld) {
+        loop->resizeHeld = false;
+        return TerminalResized;
+    }
+    TerminalEvent event = loop->terminal->waitForTerminal(milliseconds);
     loop->keysReady = event == TerminalKeysReady;
     return event;
 }
@@ -423,10 +426,10 @@ static void ReadOrWaitForEvent(EditingLoop *loop)
 // A report answers for the size the terminal has when it sends it: one resized again after
 // the question was asked is drawn again, before its signal has come. A key read after a
 // resize was signalled (or held while answers were read) is drawn at the new size: the
-// resize is taken first. (While a report
-// is awaited, there is room for the byte: the exchange gives the report up before its store
-// is full.) True when it drew: the keys typed ahead that the redraw read are taken before
-// any other is read, since one of them may end the run, and what follows it is the shell's.
+// resize is taken first. (While a report is awaited, there is room for the byte: the
+// exchange gives the report up before its store is full.) True when it drew: the keys typed
+// ahead that the redraw read are taken before any other is read, since one of them may end
+// the run, and what follows it is the shell's.
 static bool RedrawBeforeReading(EditingLoop *loop)
 {
     bool mayHaveResized = loop->editor->reports->state == ReportAwaited ||
