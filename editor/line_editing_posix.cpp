@@ -226,28 +226,34 @@ static void EndLine(EditingLoop *loop, EditorKeyResult result, bool failed)
 }
 
 // Takes an event while keys edit the line; false when the program cannot go on at the
-// terminal (errno says why). A resize is drawn once the resizes stop.
+// terminal (errno says why). A resize is drawn once the resizes stop; at the end of the
+// time waited for, what the editor awaited (an escape sequence's rest, a report) is given up.
 static bool RespondToTerminalEvent(EditingLoop *loop, TerminalEvent event)
 {
     if (event == TerminalResized) {
         loop->state = ResizeSettling;
-        return true;
+    } else if (event == TerminalWaitEnded) {
+        bool held = HoldBackSignalsForAnswers(loop);
+        GiveUpAwaitedKeys(loop->editor);
+        LetSignalsInIfHeld(loop, held);
+    } else if (event == TerminalContinued) {
+        return ReturnAfterContinue(loop);
     }
-    if (event == TerminalContinued && !ReturnAfterContinue(loop))
-        return false;
     return event != TerminalFailed;
 }
 
-// Takes an event while resizes come: another waits again; whatever else comes ends them,
-// and the line is drawn at the size they left (after a continue, as the continue draws it).
+// Takes an event while resizes come: another waits again; whatever else comes ends them
+// (the settling time too), and the line is drawn at the size they left (after a continue,
+// as the continue draws it).
 static bool SettleResize(EditingLoop *loop, TerminalEvent event)
 {
     if (event == TerminalResized)
         return true;
     loop->state = KeysEditLine;
-    if (event != TerminalContinued)
-        RedrawIfResized(loop);
-    return RespondToTerminalEvent(loop, event);
+    if (event == TerminalContinued)
+        return ReturnAfterContinue(loop);
+    RedrawIfResized(loop);
+    return event != TerminalFailed;
 }
 
 // Sends the screen's bytes and keeps the route below the input for a signal, together.
@@ -297,18 +303,20 @@ static bool IsReadingAnswers(const EditingLoop *loop)
 }
 
 // Takes an event while answers are read: a resize or a continue is kept for the line's
-// next wait; a terminal that cannot be waited for answers no more.
+// next wait; at the end of their time, or where the terminal cannot be waited for, the
+// answers still to come are forgotten.
 static void TakeEventWhileReadingAnswers(EditingLoop *loop, TerminalEvent event)
 {
     if (event == TerminalResized)
         loop->resizeHeld = true;
     else if (event == TerminalContinued)
         loop->continueHeld = true;
-    else if (event == TerminalFailed)
+    else if (event == TerminalWaitEnded || event == TerminalFailed)
         ForgetAnswers(loop);
 }
 
-// Hands an event to the routine that takes it in the loop's state.
+// Hands an event to the routine that takes it in the loop's state. TerminalWaitEnded is the
+// end of the time waited for: a wait woken with nothing new is no event.
 static void TakeEvent(EditingLoop *loop, TerminalEvent event)
 {
     bool goesOn = true;
@@ -320,21 +328,6 @@ static void TakeEvent(EditingLoop *loop, TerminalEvent event)
         TakeEventWhileReadingAnswers(loop, event);
     if (!goesOn)
         EndLine(loop, EditorInputEnded, true);
-}
-
-// The time waited for passed: what the editor awaited (an escape sequence's rest, a report)
-// is given up; resizes have stopped; the answers still to come are forgotten.
-static void TakeDeadline(EditingLoop *loop)
-{
-    if (loop->state == KeysEditLine) {
-        bool held = HoldBackSignalsForAnswers(loop);
-        GiveUpAwaitedKeys(loop->editor);
-        LetSignalsInIfHeld(loop, held);
-    } else if (loop->state == ResizeSettling) {
-        SettleResize(loop, TerminalWaitEnded);
-    } else if (IsReadingAnswers(loop)) {
-        ForgetAnswers(loop);
-    }
 }
 
 // The terminal said bytes wait and none came (it hung up), or a read failed: the input ends,
@@ -392,15 +385,9 @@ static void WaitAndTakeEvent(EditingLoop *loop)
     if (loop->state == KeysEditLine)
         SendScreenAndKeepRoute(loop);
     int limit = WaitLimit(loop);
-    if (limit == 0) {
-        loop->keysReady = false;
-        TakeDeadline(loop);
-        return;
-    }
-    TerminalEvent event = WaitForEvent(loop, limit);
-    if (event == TerminalWaitEnded && limit > 0)
-        TakeDeadline(loop);
-    else
+    loop->keysReady = false;
+    TerminalEvent event = limit == 0 ? TerminalWaitEnded : WaitForEvent(loop, limit);
+    if (event != TerminalWaitEnded || limit >= 0)
         TakeEvent(loop, event);
 }
 
@@ -414,7 +401,9 @@ static void ReadOrWaitForEvent(EditingLoop *loop)
     }
     if (count < 0 && errno == EINTR) {
         // A stop may have come: what the terminal holds now is looked at first.
-        TakeEvent(loop, WaitForEvent(loop, 0));
+        TerminalEvent event = WaitForEvent(loop, 0);
+        if (event != TerminalWaitEnded)
+            TakeEvent(loop, event);
         return;
     }
     if (count < 0 || loop->keysReady)
