@@ -52,7 +52,8 @@ struct ScriptedTerminal {
     size_t read = 0;
     std::vector<ScriptedEvent> events;  // what the waits give, in order
     size_t eventsGiven = 0;
-    bool hungUp = false;  // said ready, with nothing to read
+    bool hungUp = false;           // said ready, with nothing to read
+    bool resizeSignalled = false;  // a resize that no wait has told of yet
     size_t columns = 80;
     long long now = 10000;
     long long waited = 0;  // the milliseconds the waits took
@@ -66,6 +67,10 @@ ScriptedTerminal Script;
 
 TerminalEvent WaitForScriptedTerminal(int milliseconds)
 {
+    if (Script.resizeSignalled) {
+        Script.resizeSignalled = false;
+        return TerminalResized;
+    }
     if (Script.eventsGiven < Script.events.size()) {
         const ScriptedEvent &next = Script.events[Script.eventsGiven++];
         Script.waiting += next.bytes;
@@ -99,9 +104,9 @@ bool AreScriptedKeysWaiting()
     return Script.read < Script.waiting.size() || Script.hungUp;
 }
 
-bool IsNoResizeSignalled()
+bool IsScriptedResizeSignalled()
 {
-    return false;
+    return Script.resizeSignalled;
 }
 
 void FindScriptedSize(size_t *columns, size_t *rows)
@@ -167,7 +172,7 @@ const TerminalPort ScriptedPort = {
     WaitForScriptedTerminal,
     ReadScriptedKey,
     AreScriptedKeysWaiting,
-    IsNoResizeSignalled,
+    IsScriptedResizeSignalled,
     FindScriptedSize,
     ScriptedNow,
     ReturnAsScripted,
@@ -183,6 +188,7 @@ const TerminalPort ScriptedPort = {
 enum Before {
     NothingAsked,
     TerminalNowAt40,    // the terminal has 40 columns, the editor has not drawn at them yet
+    ResizeSignalled40,  // as TerminalNowAt40, its resize signalled, not yet told by a wait
     ReportAwaited40,    // the terminal was resized to 40 columns and asked where its cursor is
     AnswerOverdue40,    // as ReportAwaited40, its time passed: the line drawn without it
     AnswerPastItsTime,  // as AnswerOverdue40, the late answer's own time passed too
@@ -450,6 +456,15 @@ const LoopCase LoopCases[] = {
      "\x1a",
      {ResizedTo(60), Come(Answers + "k\r")},
      "line ended, line k, asked 1, waited 1000, stopped 1"},
+    {"keys read after a resize was signalled, before a wait told of it, are drawn at the new "
+     "size: the resize is drawn first, once",
+     ResizeSignalled40,
+     KeysEditLine,
+     NothingHeld,
+     Undisturbed,
+     "k\r",
+     {},
+     "line ended, line k, asked 1, waited 1000"},
 };
 
 std::string Joined(const std::string &text, const std::string &more)
@@ -506,6 +521,7 @@ TEST(EditingLoop, EachStateAgainstEachEvent)
                         AddToScriptedScreen);
         if (row.before != NothingAsked)
             Script.columns = 40;
+        Script.resizeSignalled = row.before == ResizeSignalled40;
         if (row.before >= ReportAwaited40)
             ResizeLineEditor(&editor, 40, 24, Script.now);
         if (row.before >= AnswerOverdue40)
