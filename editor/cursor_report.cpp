@@ -210,6 +210,11 @@ bool TakeKeyByte(CursorReportExchange *exchange, unsigned char *byte)
     return true;
 }
 
+bool IsReportAwaited(const CursorReportExchange *exchange)
+{
+    return exchange->state == ReportAwaited;
+}
+
 bool AreKeysReady(const CursorReportExchange *exchange)
 {
     return exchange->state != ReportAwaited && exchange->keysTaken < exchange->keysKept;

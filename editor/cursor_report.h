@@ -115,6 +115,9 @@ bool TakeKeyByte(CursorReportExchange *exchange, unsigned char *byte);
 // Whether TakeKeyByte has a key to give.
 bool AreKeysReady(const CursorReportExchange *exchange);
 
+// Whether a report is awaited: asked, and its time not yet passed.
+bool IsReportAwaited(const CursorReportExchange *exchange);
+
 // The milliseconds from now until the report's time passes while one is awaited, else -1.
 // An answer begun waits for its rest in its own time instead (IsReportUnfinished).
 long long MillisecondsUntilReportDue(const CursorReportExchange *exchange, long long now);

@@ -421,7 +421,7 @@ static void ReadOrWaitForEvent(EditingLoop *loop)
 // the run, and what follows it is the shell's.
 static bool RedrawBeforeReading(EditingLoop *loop)
 {
-    bool mayHaveResized = loop->editor->reports->state == ReportAwaited ||
+    bool mayHaveResized = IsReportAwaited(loop->editor->reports) ||
                           loop->terminal->isResizeSignalled() || loop->resizeHeld;
     return mayHaveResized && loop->terminal->areKeysWaiting() && RedrawIfResized(loop);
 }
