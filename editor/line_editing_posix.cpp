@@ -46,7 +46,8 @@ static const TerminalPort PlatformTerminal = {
     LetSignalsIn,
 };
 // The loop of every line of the run: what came while a line's answers were read is the next's.
-static EditingLoop Loop;
+static EditingLoop Loop = {
+    &PlatformTerminal, nullptr, LineDone, EditorWantsMore, false, false, false, false};
 
 // In the handler of a signal that gives the terminal back: the answers still to come read,
 // and forgotten once their time has passed; keys typed before them are kept for after a stop.
@@ -60,7 +61,6 @@ static void ReadAnswersForSignal()
 void StartLineEditing(size_t longestLine)
 {
     LongestLine = longestLine;
-    Loop.terminal = &PlatformTerminal;
     StartCursorReportExchange(&Reports);
     KeepAnswerReader(ReadAnswersForSignal);
     TerminalHold hold = PutTerminalInEditorMode();
