@@ -252,6 +252,11 @@ bool TakeKeyByte(CursorReportExchange *exchange, unsigned char *byte)
     return true;
 }
 
+bool IsReportAwaited(const CursorReportExchange *exchange)
+{
+    return exchange->state == ReportAwaited;
+}
+
 bool AreKeysReady(const CursorReportExchange *exchange)
 {
     return exchange->state != ReportAwaited && exchange->keysTaken < exchange->keysKept;
@@ -305,20 +310,30 @@ void ForgetOutstandingReports(CursorReportExchange *exchange)
     exchange->state = NoReportAwaited;
 }
 
+AnswersRead NextAnswerToRead(const CursorReportExchange *exchange, long long now,
+                             long long *milliseconds)
+{
+    if (!IsReportOutstanding(exchange))
+        return AnswersAllCame;
+    if (!IsRoomForTerminalByte(exchange))
+        return AnswersNoRoom;
+    *milliseconds = MillisecondsLeftForLateReport(exchange, now);
+    return *milliseconds > 0 ? AnswerAwaited : AnswersTooLate;
+}
+
 AnswersRead ReadAnswersStillToCome(CursorReportExchange *exchange,
                                    long (*readByte)(char *byte, long long milliseconds),
                                    long long (*now)())
 {
-    while (IsReportOutstanding(exchange)) {
-        if (!IsRoomForTerminalByte(exchange))
-            return AnswersNoRoom;
-        long long left = MillisecondsLeftForLateReport(exchange, now());
+    AnswersRead next;
+    long long left = 0;
+    while ((next = NextAnswerToRead(exchange, now(), &left)) == AnswerAwaited) {
         char byte;
-        long count = left > 0 ? readByte(&byte, left) : -1;
+        long count = readByte(&byte, left);
         if (count < 0)
             return AnswersTooLate;  // after a signal (0), an answer begun waits afresh
         if (count == 1)
             TakeTerminalByte(exchange, static_cast<unsigned char>(byte));
     }
-    return AnswersAllCame;
+    return next;
 }

@@ -136,6 +136,9 @@ bool TakeKeyByte(CursorReportExchange *exchange, unsigned char *byte);
 // Whether TakeKeyByte has a key to give.
 bool AreKeysReady(const CursorReportExchange *exchange);
 
+// Whether a report is awaited: asked, and its time not yet passed.
+bool IsReportAwaited(const CursorReportExchange *exchange);
+
 // The milliseconds from now until the report's time passes while one is awaited, else -1.
 // An answer begun waits for its rest in its own time instead (IsReportUnfinished).
 long long MillisecondsUntilReportDue(const CursorReportExchange *exchange, long long now);
@@ -160,19 +163,27 @@ long long MillisecondsLeftForLateReport(const CursorReportExchange *exchange, lo
 // The answers still to come are not waited for any longer: the terminal does not answer.
 void ForgetOutstandingReports(CursorReportExchange *exchange);
 
-// Why ReadAnswersStillToCome stopped.
+// What a reader of the answers still to come does next, or why it stopped.
 enum AnswersRead {
+    AnswerAwaited,   // a byte of one is waited for
     AnswersAllCame,  // none is still to come
     AnswersTooLate,  // their time passed, or the terminal could not be read
     AnswersNoRoom,   // the keys read before them fill the store: they are still to come
 };
 
+// What a reader of the answers still to come does next, at time now: AnswerAwaited, with the
+// milliseconds to wait at most for the next byte; else why it stops there. No byte past the
+// last answer is read, none without room for it, and none once their time has passed.
+AnswersRead NextAnswerToRead(const CursorReportExchange *exchange, long long now,
+                             long long *milliseconds);
+
 // Reads what the terminal is still to answer, a byte a call of readByte, into the exchange,
 // until the last answer still to come is in: never a byte past it, which stays with the
 // terminal for whoever reads next, and none without room for it. The keys read before it are
 // kept. readByte waits at most milliseconds for a byte and reads it: 1; 0 when a signal came
-// first; -1 when none came in time or the terminal cannot be read. now is the clock. The editing
-// loop and a signal's handler read the terminal's answers through it.
+// first; -1 when none came in time or the terminal cannot be read. now is the clock. A signal's
+// handler reads the terminal's answers through it; the editing loop reads them by the same
+// rules a byte a step, as its wait for the answers still to come.
 AnswersRead ReadAnswersStillToCome(CursorReportExchange *exchange,
                                    long (*readByte)(char *byte, long long milliseconds),
                                    long long (*now)());
