@@ -144,25 +144,29 @@ static bool ReadProcessFields(pid_t process, char *state, long fields[5])
     return static_cast<bool>(read);
 }
 
-// Whether every process of the foreground group of the window's terminal waits for input
-// (the program at a prompt, a shell at its own, a pipe's reader), so that nothing more is
-// drawn until keys are typed. Elsewhere than Linux, never: a wait goes on to its deadline.
+// Whether every process of the window's session waits for input (the program at a prompt, a
+// shell at its own, a pipe's reader) or, outside the terminal's foreground group, is stopped,
+// so that nothing more is drawn until keys are typed. A job in the background that still runs
+// (continued by bg, on its way to its stop) may yet draw. Elsewhere than Linux, never: a wait
+// goes on to its deadline.
 static bool WindowWaitsForInput(pid_t paneProcess)
 {
     char state = 0;
     long fields[5] = {};
     if (paneProcess <= 0 || !ReadProcessFields(paneProcess, &state, fields))
         return false;
-    long foreground = fields[4];
+    long session = fields[2], foreground = fields[4];
     bool found = false;
     DIR *processes = opendir("/proc");
     for (dirent *entry; processes != nullptr && (entry = readdir(processes)) != nullptr;) {
         pid_t process = atoi(entry->d_name);
-        if (process <= 0 || !ReadProcessFields(process, &state, fields) ||
-            fields[1] != foreground || state == 'Z')
+        if (process <= 0 || !ReadProcessFields(process, &state, fields) || fields[2] != session ||
+            state == 'Z')
             continue;
-        found = true;
-        if (!IsWaitingForInput(process)) {
+        bool inForeground = fields[1] == foreground;
+        found = found || inForeground;
+        bool stopped = state == 'T' || state == 't';
+        if ((inForeground || !stopped) && !IsWaitingForInput(process)) {
             found = false;
             break;
         }
